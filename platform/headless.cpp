@@ -1,0 +1,70 @@
+// A window that exists only in memory. It takes no messages unless a test queues them, and shows
+// its presentations to whoever asked for them.
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/runtime.h"
+
+namespace headless {
+namespace {
+
+PresentHook Hook;
+std::deque<platform::Message> Queue;
+platform::WindowProcedure Procedure = nullptr;
+int WindowToken = 0;
+
+}  // namespace
+
+void SetPresentHook(PresentHook hook) { Hook = std::move(hook); }
+void QueueMessage(const platform::Message& message) { Queue.push_back(message); }
+void ClearMessages() { Queue.clear(); }
+
+}  // namespace headless
+
+namespace platform {
+
+WindowHandle CreateShowWindow(const char*, int, int, int, int) {
+  headless::Procedure = nullptr;
+  return &headless::WindowToken;
+}
+
+void SetWindowProcedure(WindowHandle, WindowProcedure procedure) {
+  headless::Procedure = procedure;
+}
+
+bool TakeMessage(Message& record) {
+  if (headless::Queue.empty()) return false;
+  record = headless::Queue.front();
+  headless::Queue.pop_front();
+  return true;
+}
+
+void DispatchTakenMessage(const Message& record) {
+  if (record.window && headless::Procedure)
+    headless::Procedure(record.window, record.message, record.wParam, record.lParam);
+}
+
+intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+  // The system's close command destroys the window, as on Windows.
+  if (message == MessageClose && headless::Procedure)
+    headless::Procedure(window, MessageDestroy, 0, 0);
+  return 0;
+}
+
+void BeginPresent(WindowHandle) {}
+
+void PresentSurface(const Surface& surface, int x, int y) {
+  if (headless::Hook) headless::Hook(surface, x, y);
+}
+
+void EndPresent(WindowHandle) {}
+
+void ShowErrorReport(const char* text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+}
+
+}  // namespace platform

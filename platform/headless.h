@@ -1,0 +1,19 @@
+// What the headless window offers the programs that drive it: a look at every presentation, and
+// messages queued by hand.
+#pragma once
+
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace headless {
+
+// Called for every surface presented, with its position in the window.
+using PresentHook = std::function<void(const Surface& surface, int x, int y)>;
+void SetPresentHook(PresentHook hook);
+
+// Messages TakeMessage hands out, oldest first; none unless queued.
+void QueueMessage(const platform::Message& message);
+void ClearMessages();
+
+}  // namespace headless

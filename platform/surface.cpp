@@ -1,0 +1,79 @@
+#include "platform/surface.h"
+
+#include <cstring>
+
+uint64_t PaddedRowBytes(uint64_t width, uint64_t bitsPerPixel) {
+  return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+void SizeSurface(Surface& surface, int width, int height, int bitsPerPixel) {
+  if (surface.width == width && surface.height == height && surface.bitsPerPixel == bitsPerPixel)
+    return;
+  surface.width = width;
+  surface.height = height;
+  surface.bitsPerPixel = bitsPerPixel;
+  surface.rowBytes = static_cast<size_t>(PaddedRowBytes(static_cast<uint64_t>(width),
+                                                        static_cast<uint64_t>(bitsPerPixel)));
+  surface.pixels.assign(surface.rowBytes * static_cast<size_t>(height), 0);
+}
+
+void SetPaletteEntry(Surface& surface, int index, uint8_t red, uint8_t green, uint8_t blue) {
+  uint8_t* entry = surface.palette + index * 4;
+  entry[0] = blue;
+  entry[1] = green;
+  entry[2] = red;
+}
+
+static bool Inside(const Surface& surface, int row, int column) {
+  return row >= 0 && column >= 0 && row < surface.height && column < surface.width;
+}
+
+uint32_t ReadPixel(const Surface& surface, int row, int column) {
+  if (!Inside(surface, row, column)) return 0;
+  const uint8_t* line = SurfaceRow(surface, row);
+  switch (surface.bitsPerPixel) {
+    case 8: return line[column];
+    case 4: return column % 2 == 0 ? line[column / 2] >> 4 : line[column / 2] & 0x0F;
+    case 1: return (line[column / 8] >> (7 - column % 8)) & 1;
+    default: return 0;
+  }
+}
+
+void WritePixel(Surface& surface, int row, int column, uint32_t value) {
+  if (!Inside(surface, row, column)) return;
+  uint8_t* line = SurfaceRow(surface, row);
+  switch (surface.bitsPerPixel) {
+    case 8: line[column] = static_cast<uint8_t>(value); break;
+    case 4: {
+      uint8_t& b = line[column / 2];
+      b = column % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | ((value & 0x0F) << 4))
+                          : static_cast<uint8_t>((b & 0xF0) | (value & 0x0F));
+      break;
+    }
+    case 1: {
+      uint8_t& b = line[column / 8];
+      const uint8_t bit = static_cast<uint8_t>(0x80u >> (column % 8));
+      b = (value & 1) ? static_cast<uint8_t>(b | bit) : static_cast<uint8_t>(b & ~bit);
+      break;
+    }
+    default: break;
+  }
+}
+
+void CopyPixels(Surface& target, const Surface& source) {
+  if (target.pixels.size() == source.pixels.size())
+    std::memcpy(target.pixels.data(), source.pixels.data(), source.pixels.size());
+}
+
+void PixelsToRgb32(const Surface& surface, uint32_t* out) {
+  uint32_t colour[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* e = surface.palette + i * 4;
+    colour[i] = static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
+  }
+  if (surface.bitsPerPixel != 8) return;
+  for (int r = 0; r < surface.height; ++r) {
+    const uint8_t* line = SurfaceRow(surface, r);
+    for (int c = 0; c < surface.width; ++c) *out++ = colour[line[c]];
+  }
+}

@@ -1,0 +1,21 @@
+// The morphing point cloud: blend, turn, project and plot; and the green palette.
+#pragma once
+
+#include <cstdint>
+
+struct Surface;
+
+extern double RotationMatrix[3][3];
+
+// Palette index i's green: i * 1.5 up to 128, then 192 + (i - 128) / 2.
+uint8_t GreenRampValue(int index);
+void ApplyGreenRamp(Surface& surface);
+
+// ShapeA's weight at a morph phase: truncate(128 - 128 cos(phase / 81)); ShapeB's is 255 minus it.
+int MorphWeight(uint8_t phase);
+void BuildRotation();
+// Screen offset of a rotated coordinate at depth w: truncate(u / (w / 50)), in extended precision.
+int32_t ProjectCoordinate(int32_t u, int32_t w);
+// The angle after one frame's step of 0.013.
+double NextRotationAngle(double angle);
+void ProjectPoints(Surface& surface);

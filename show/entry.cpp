@@ -1,0 +1,82 @@
+#include <new>
+
+#include "platform/runtime.h"
+#include "render/projection.h"
+#include "render/tiles.h"
+#include "shapes/shapes.h"
+#include "show/show.h"
+#include "show/state.h"
+
+int RunShowProgram() {
+  try {
+    RuntimeStartup();
+    SetupShow();
+    while (MessageRecord.message != platform::MessageQuit) {
+      if (platform::TakeMessage(MessageRecord)) platform::DispatchTakenMessage(MessageRecord);
+      RunFrame();
+    }
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  } catch (const RuntimeError& error) {
+    platform::ShowErrorReport(ErrorReportText(error).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    const RuntimeError error{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr};
+    platform::ShowErrorReport(ErrorReportText(error).c_str());
+    return 1;
+  }
+}
+
+void SetupShow() {
+  ShapeChangeCount = 0;
+  MorphPhase = 0;
+  PhaseStep = 1;
+  RotationAngle = 0;
+  ShowWindow = platform::CreateShowWindow("Zelvane", 0, 0, 1024, 790);
+  platform::SetWindowProcedure(ShowWindow, ShowWindowProc);
+  FillRandomCloud(ShapeB);
+  LoadShape(ShapeA, "quorl.frm");
+  LoadShape(ShapeB, "1.frm");
+  SizeSurface(MainSurface, 640, 480, 8);
+  ApplyGreenRamp(MainSurface);
+  SizeSurface(BackgroundSurface, 640, 480, 8);
+  ApplyGreenRamp(BackgroundSurface);
+  LoadBitmapFile(TileSheet, "01.bmp");
+}
+
+void RunFrame() {
+  platform::BeginPresent(ShowWindow);
+  platform::PresentSurface(BackgroundSurface, 640, 0);
+  platform::PresentSurface(BackgroundSurface, 640, 480);
+  platform::PresentSurface(BackgroundSurface, 0, 480);
+  platform::EndPresent(ShowWindow);
+  RotationAngle = NextRotationAngle(RotationAngle);
+  StampTiles();
+  CopyBackground();
+  ProjectPoints(MainSurface);
+  FlightStage();
+  platform::BeginPresent(ShowWindow);
+  platform::PresentSurface(MainSurface, 0, 0);
+  platform::EndPresent(ShowWindow);
+  AdvancePhase();
+}
+
+void CopyBackground() {
+  CopyPixels(MainSurface, BackgroundSurface);
+  ApplyGreenRamp(MainSurface);
+}
+
+intptr_t ShowWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam) {
+  switch (message) {
+    case platform::MessageDestroy:
+      platform::ExitProcessNow(0);
+    case platform::MessagePaint:
+    case platform::MessageEraseBackground:
+      // Never validated: the frame loop paints the whole window every frame anyway.
+      return 0;
+    default:
+      return platform::DefaultProcedure(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,21 @@
+// The show's spine: program entry, start-up, the frame, the window procedure and the timeline.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The whole program: runtime start-up, SetupShow, the message and frame loop. Returns the exit
+// code (0 after the closing picture or a taken quit message, 1 after the error report).
+int RunShowProgram();
+
+void SetupShow();
+void RunFrame();
+void CopyBackground();
+intptr_t ShowWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam);
+
+void AdvancePhase();
+void NextShape();
+void FlightStage();
+[[noreturn]] void ShowClosingPicture();

@@ -1,0 +1,58 @@
+#include "platform/runtime.h"
+#include "render/projection.h"
+#include "shapes/shapes.h"
+#include "show/show.h"
+#include "show/state.h"
+
+void AdvancePhase() {
+  MorphPhase = static_cast<uint8_t>(MorphPhase + static_cast<uint8_t>(PhaseStep));
+  if (MorphPhase == 255) {
+    PhaseStep = -1;
+    NextShape();
+  }
+  if (MorphPhase == 0) {
+    PhaseStep = 1;
+    NextShape();
+  }
+}
+
+void NextShape() {
+  ShapeChangeCount = static_cast<uint8_t>(ShapeChangeCount + 1);
+  switch (ShapeChangeCount) {
+    case 1: LoadShape(ShapeB, "kreis.frm"); break;
+    case 2: LoadShape(ShapeA, "c64.frm"); break;
+    case 3: LoadShape(ShapeB, "kreis2.frm"); break;
+    case 4: LoadShape(ShapeA, "mirevan.frm"); break;
+    case 5: FillRandomCloud(ShapeB); break;
+    case 6: FillRandomCloud(ShapeA); break;
+    default: break;
+  }
+}
+
+void FlightStage() {
+  if (ShapeChangeCount < 6) return;
+  AdvanceFlight(ShapeA);
+  AdvanceFlight(ShapeB);
+  LastPoint -= 10;
+  if (LastPoint <= 0) ShowClosingPicture();
+}
+
+static void FillRectangle(Surface& surface, int left, int top, int right, int bottom,
+                          uint8_t index) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) WritePixel(surface, r, c, index);
+}
+
+void ShowClosingPicture() {
+  SetPaletteEntry(MainSurface, 0, 255, 0, 0);
+  SetPaletteEntry(MainSurface, 1, 255, 255, 255);
+  FillRectangle(MainSurface, 0, 0, 639, 479, 0);
+  FillRectangle(MainSurface, 270, 80, 370, 399, 1);
+  FillRectangle(MainSurface, 120, 190, 519, 289, 1);
+  platform::BeginPresent(ShowWindow);
+  platform::PresentSurface(MainSurface, 0, 0);
+  platform::EndPresent(ShowWindow);
+  // The only wait: take and throw away messages, as long as the machine needs for it.
+  for (int i = 0; i < 100001; ++i) platform::TakeMessage(MessageRecord);
+  throw ProgramEnd{0};
+}

@@ -1,0 +1,79 @@
+#include "tests/fixtures.h"
+
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "show/show.h"
+
+namespace fs = std::filesystem;
+
+void ScratchFolder::SetUp() {
+  previous_ = fs::current_path();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  folder_ = fs::temp_directory_path() / ("zelvane-" + name + "-" + std::to_string(std::random_device{}()));
+  fs::create_directories(folder_);
+  fs::current_path(folder_);
+}
+
+void ScratchFolder::TearDown() {
+  fs::current_path(previous_);
+  std::error_code ignored;
+  fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(folder_, ignored);
+}
+
+void ScratchFolder::Write(const std::string& name, const Bytes& bytes) {
+  std::ofstream out(folder_ / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchFolder::CopySampleShow() {
+  for (const char* name : {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
+                           "mirevan.frm", "01.bmp"})
+    fs::copy_file(fs::path(ZELVANE_ASSETS) / name, folder_ / name,
+                  fs::copy_options::overwrite_existing);
+}
+
+static uint32_t Crc(const uint8_t* bytes, size_t size) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
+}
+
+ShowRun RunWholeShow(long frameLimit, std::function<void()> onFrame) {
+  ShowRun run;
+  uint32_t background = 0;
+  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+    if (x == 640 && y == 0) background = Crc(surface.pixels.data(), surface.pixels.size());
+    if (x != 0 || y != 0) return;
+    if (onFrame) onFrame();
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu %08x %08x %08x", run.lines.size() + 1,
+                  Crc(surface.pixels.data(), surface.pixels.size()), background,
+                  Crc(surface.palette, sizeof surface.palette));
+    run.lines.push_back(line);
+    if (static_cast<long>(run.lines.size()) == frameLimit) throw ProgramEnd{0};
+  });
+  ::testing::internal::CaptureStderr();
+  run.exitCode = RunShowProgram();
+  run.report = ::testing::internal::GetCapturedStderr();
+  headless::SetPresentHook(nullptr);
+  headless::ClearMessages();
+  return run;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

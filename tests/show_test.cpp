@@ -1,0 +1,164 @@
+// The whole show: timeline, message loop, failures, and the sample show's frames.
+#include <array>
+#include <cstdlib>
+#include <regex>
+
+#include <zlib.h>
+
+#include "platform/headless.h"
+#include "show/show.h"
+#include "show/state.h"
+#include "tests/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WholeShow : public ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    CopySampleShow();
+  }
+};
+
+// "Exception <class> in Modul <this program> bei <8 hex digits>.\n<message>."
+std::regex Report(const std::string& className, const std::string& message) {
+  return std::regex("Exception " + className + " in Modul zelvane-tests bei [0-9A-F]{8}\\.\n" +
+                    message + "\n");
+}
+
+}  // namespace
+
+TEST_F(WholeShow, TimelineTurnsRefillsFliesAndCloses) {
+  struct Seen {
+    int changes, lastPoint, phase;
+  };
+  std::vector<Seen> seen;
+  const ShowRun run =
+      RunWholeShow(0, [&] { seen.push_back({ShapeChangeCount, LastPoint, MorphPhase}); });
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.report, "");
+  ASSERT_EQ(seen.size(), 1930u);
+  // seen[f - 1] is frame f as presented, before its own turn.
+  for (int turn = 1; turn <= 7; ++turn) {
+    const size_t frame = static_cast<size_t>(255 * turn);
+    EXPECT_EQ(seen[frame - 1].changes, turn - 1) << "frame " << frame;
+    EXPECT_EQ(seen[frame].changes, turn) << "frame " << frame + 1;
+    EXPECT_EQ(seen[frame - 1].phase, turn % 2 ? 254 : 1);
+  }
+  EXPECT_EQ(seen[0].phase, 0);
+  EXPECT_EQ(seen[1529].lastPoint, 4000) << "frame 1530";
+  EXPECT_EQ(seen[1530].lastPoint, 3990) << "frame 1531 flies";
+  EXPECT_EQ(seen[1928].lastPoint, 10) << "frame 1929";
+  EXPECT_EQ(seen[1929].lastPoint, 0) << "frame 1930 is the closing picture";
+}
+
+TEST_F(WholeShow, MatchesTheRecordedTrace) {
+  const ShowRun run = RunWholeShow();
+  std::string joined;
+  for (const std::string& line : run.lines) joined += line + "\n";
+  EXPECT_EQ(joined, ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt"));
+}
+
+TEST_F(WholeShow, KitTracePrintsEveryFrame) {
+  const std::string command = std::string(ZELVANE_KIT) + " trace > out.txt 2> err.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadText("out.txt"), ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt"));
+  EXPECT_EQ(ReadText("err.txt"), "");
+
+  const std::string limited = std::string(ZELVANE_KIT) + " trace --frames 3 > three.txt";
+  ASSERT_EQ(std::system(limited.c_str()), 0);
+  const std::string three = ReadText("three.txt");
+  EXPECT_EQ(three, ReadText("out.txt").substr(0, three.size()));
+  EXPECT_EQ(std::count(three.begin(), three.end(), '\n'), 3);
+
+  fs::remove("quorl.frm");
+  const int status = std::system((std::string(ZELVANE_KIT) + " trace > none.txt 2> err.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadText("none.txt"), "");
+  EXPECT_TRUE(std::regex_match(
+      ReadText("err.txt"),
+      std::regex("Exception EInOutError in Modul zelvane-kit bei [0-9A-F]{8}\\.\n"
+                 "Datei nicht gefunden\\.\n")));
+
+  for (const char* bad : {"--frames 0", "--frames x", "--frames", "--bogus"}) {
+    const int code = std::system((std::string(ZELVANE_KIT) + " trace " + bad + " 2> /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(code), 2) << bad;
+  }
+}
+
+TEST_F(WholeShow, FailuresEndWithTheReportAfterThePresentedFrames) {
+  struct Case {
+    const char* remove;
+    size_t frames;
+    const char* className;
+    const char* message;
+  };
+  for (const Case c : {Case{"quorl.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
+                       Case{"1.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
+                       Case{"01.bmp", 0, "EFOpenError", "Datei 01\\.bmp kann nicht geöffnet werden\\."},
+                       Case{"kreis.frm", 255, "EInOutError", "Datei nicht gefunden\\."},
+                       Case{"c64.frm", 510, "EInOutError", "Datei nicht gefunden\\."},
+                       Case{"mirevan.frm", 1020, "EInOutError", "Datei nicht gefunden\\."}}) {
+    CopySampleShow();
+    fs::remove(c.remove);
+    const ShowRun run = RunWholeShow();
+    EXPECT_EQ(run.exitCode, 1) << c.remove;
+    EXPECT_EQ(run.lines.size(), c.frames) << c.remove;
+    EXPECT_TRUE(std::regex_match(run.report, Report(c.className, c.message)))
+        << c.remove << ": " << run.report;
+  }
+  CopySampleShow();
+  Write("kreis2.frm", {1, 2, 3});
+  const ShowRun odd = RunWholeShow();
+  EXPECT_EQ(odd.lines.size(), 765u);
+  EXPECT_TRUE(std::regex_match(odd.report, Report("EInOutError", "Versuch hinter dem Dateiende zu lesen\\.")));
+}
+
+TEST_F(WholeShow, SheetThatIsNotABitmapGivesBlackTiles) {
+  Write("01.bmp", {'n', 'o', 'p', 'e'});
+  const ShowRun run = RunWholeShow();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.size(), 1930u);
+  const std::vector<uint8_t> zeros(640 * 480, 0);
+  char background[16];
+  std::snprintf(background, sizeof background, " %08lx ",
+                crc32(crc32(0L, Z_NULL, 0), zeros.data(), static_cast<uInt>(zeros.size())));
+  EXPECT_NE(run.lines[5].find(background), std::string::npos) << run.lines[5];
+}
+
+TEST_F(WholeShow, OneMessagePerPassAndQuitAfterItsFrame) {
+  const platform::Message paint{nullptr, platform::MessagePaint, 0, 0};
+  const platform::Message quit{nullptr, platform::MessageQuit, 0, 0};
+  for (int i = 0; i < 3; ++i) headless::QueueMessage(paint);
+  headless::QueueMessage(quit);
+  headless::QueueMessage(paint);
+  const ShowRun run = RunWholeShow();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines.size(), 4u) << "three paint passes, then the quit pass still draws";
+}
+
+TEST_F(WholeShow, PaintAndEraseAreSwallowedAndOthersGoOn) {
+  EXPECT_EQ(ShowWindowProc(&ShowWindow, platform::MessagePaint, 0, 0), 0);
+  EXPECT_EQ(ShowWindowProc(&ShowWindow, platform::MessageEraseBackground, 0, 0), 0);
+  EXPECT_EQ(ShowWindowProc(&ShowWindow, 0x0200, 0, 0), 0);
+}
+
+TEST_F(WholeShow, DestroyEndsTheProcessAtOnce) {
+  for (uint32_t message : {platform::MessageDestroy, platform::MessageClose}) {
+    EXPECT_EXIT(
+        {
+          int frames = 0;
+          headless::SetPresentHook([&](const Surface&, int x, int y) {
+            if (x == 0 && y == 0 && ++frames == 2) {
+              headless::QueueMessage(platform::Message{ShowWindow, message, 0, 0});
+            }
+            if (x == 0 && y == 0 && frames == 3) std::_Exit(9);  // a frame after it ran
+          });
+          RunShowProgram();
+          std::_Exit(8);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
