@@ -1,5 +1,6 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint64_t PaddedRowBytes(uint64_t width, uint64_t bitsPerPixel) {
@@ -65,15 +66,20 @@ void CopyPixels(Surface& target, const Surface& source) {
     std::memcpy(target.pixels.data(), source.pixels.data(), source.pixels.size());
 }
 
-void PixelsToRgb32(const Surface& surface, uint32_t* out) {
+void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imageWidth,
+                 int imageHeight) {
+  if (surface.bitsPerPixel != 8) return;
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i) {
     const uint8_t* e = surface.palette + i * 4;
     colour[i] = static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
   }
-  if (surface.bitsPerPixel != 8) return;
-  for (int r = 0; r < surface.height; ++r) {
-    const uint8_t* line = SurfaceRow(surface, r);
-    for (int c = 0; c < surface.width; ++c) *out++ = colour[line[c]];
+  const int left = std::max(x, 0), right = std::min(x + surface.width, imageWidth);
+  const int top = std::max(y, 0), bottom = std::min(y + surface.height, imageHeight);
+  if (left >= right || top >= bottom) return;
+  for (int r = top; r < bottom; ++r) {
+    const uint8_t* line = SurfaceRow(surface, r - y) + (left - x);
+    uint32_t* out = image + static_cast<size_t>(r) * imageWidth + left;
+    for (int c = left; c < right; ++c) *out++ = colour[*line++];
   }
 }

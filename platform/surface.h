@@ -39,8 +39,10 @@ void WritePixel(Surface& surface, int row, int column, uint32_t value);
 // Copies every pixel value of a surface of the same size and depth; the palette stays.
 void CopyPixels(Surface& target, const Surface& source);
 
-// The surface's pixels as 0x00RRGGBB through its palette (8-bit surfaces only).
-void PixelsToRgb32(const Surface& surface, uint32_t* out);
+// Draws an 8-bit surface through its palette into a 0x00RRGGBB image of imageWidth x imageHeight
+// pixels with its top-left corner at (x, y), clipped to the image: what presenting it shows.
+void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imageWidth,
+                 int imageHeight);
 
 // Loads a Windows BMP file; raises the runtime's file errors.
 void LoadBitmapFile(Surface& surface, const char* fileName);

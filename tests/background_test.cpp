@@ -112,3 +112,25 @@ TEST(ClosingPicture, WhiteCrossOnRed) {
             (std::array<int, 8>{0, 0, 255, 0, 255, 255, 255, 0}));
   EXPECT_EQ(p[2 * 4 + 1], GreenRampValue(2));
 }
+
+TEST(Presentation, DrawsThroughThePaletteClippedToTheImage) {
+  Surface s;
+  SizeSurface(s, 4, 2, 8);
+  SetPaletteEntry(s, 7, 0x12, 0x34, 0x56);
+  SurfaceRow(s, 0)[0] = 7;  // top-left corner
+  SurfaceRow(s, 1)[3] = 7;  // bottom-right corner
+  // Placements on a 5 x 3 image: inside, and half or wholly past each edge.
+  const int placements[][2] = {{0, 0}, {1, 1}, {-3, 0}, {2, 2}, {-3, -1}, {5, 0}, {0, 3}, {-4, -2}};
+  for (const auto& p : placements) {
+    const int x = p[0], y = p[1];
+    std::vector<uint32_t> image(5 * 3, 0xFFFFFFFF);
+    DrawSurface(s, x, y, image.data(), 5, 3);
+    for (int i = 0; i < 15; ++i) {
+      const int column = i % 5 - x, row = i / 5 - y;
+      const bool inside = column >= 0 && column < 4 && row >= 0 && row < 2;
+      const bool corner = (row == 0 && column == 0) || (row == 1 && column == 3);
+      const uint32_t expected = !inside ? 0xFFFFFFFFu : corner ? 0x123456u : 0u;
+      EXPECT_EQ(image[i], expected) << "at " << x << "," << y << " pixel " << i;
+    }
+  }
+}
