@@ -1,0 +1,4 @@
+// The show program: no arguments, no settings, no environment.
+#include "show/show.h"
+
+int main() { return RunShowProgram(); }
