@@ -2,3 +2,4 @@
 #pragma once
 
 int TraceCommand(int argc, char** argv);
+int ShapeCommand(int argc, char** argv);

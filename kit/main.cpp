@@ -14,6 +14,7 @@ struct Command {
 
 const Command Commands[] = {
     {"trace", TraceCommand, "run the show headless and print one checksum line per frame"},
+    {"shape", ShapeCommand, "inspect, preview and make shape files (.frm)"},
 };
 
 void PrintUsage(FILE* out) {

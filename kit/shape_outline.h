@@ -1,0 +1,38 @@
+// Outlines for shape files: traced from pictures or taken from glyphs, then spaced evenly and
+// turned into the byte pairs the show reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct OutlinePoint {
+  double x, y;  // picture coordinates: x to the right, y down
+};
+
+// Closed strokes, each a list of corners (the last joins back to the first).
+using Outline = std::vector<std::vector<OutlinePoint>>;
+
+constexpr int MaxShapePoints = 4001;
+
+// The borders of the dark parts (luminance below half) of an RGB picture, rows top-down. Each
+// stroke has the dark side on its right, starts at its topmost-leftmost corner, and the strokes
+// run left to right, so similar pictures give strokes in the same order.
+Outline TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height);
+
+// `count` points spaced evenly by length along all strokes taken in order (each in the middle of
+// its share, so a closed stroke has no seam), centred and scaled so the longer side of the
+// outline's box spans the byte range, as the show's records: b1 grows to the left and b2 grows
+// upward, so the shape looks on screen as it does in the picture. Empty when the outline has no
+// length.
+std::vector<uint8_t> ShapeRecords(const Outline& outline, int count);
+
+#ifdef ZELVANE_SHAPE_TEXT
+// The glyph outlines of UTF-8 `text` (lines split at '\n') in the font file, curves flattened,
+// in picture coordinates. False with a one-line reason on failure.
+bool TextOutline(const std::string& text, const std::string& fontFile, Outline& outline,
+                 std::string& error);
+#endif
+
+// The first font of the standard font folders (Debian's DejaVu Sans preferred); empty if none.
+std::string DefaultFontFile();
