@@ -1,0 +1,33 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64):
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ZELVANE_MINGW_PREFIX x86_64-w64-mingw32)
+# The posix flavour is the one whose libstdc++ has std::thread and friends, should anyone need them.
+find_program(CMAKE_C_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-gcc-posix ${ZELVANE_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-g++-posix ${ZELVANE_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-windres)
+
+# Libraries and headers come from the MinGW tree only; programs (zip, wine) from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${ZELVANE_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One file per program: the C and C++ runtimes and winpthread are linked in, so no DLL travels along.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib's static library, not its import library.
+set(ZLIB_USE_STATIC_LIBS ON)
+# stb is header-only and the same for every target; its folder holds nothing but stb, unlike
+# /usr/include, which must never reach the MinGW compiler.
+if(EXISTS /usr/include/stb/stb_image_write.h)
+  set(STB_INCLUDE_DIR /usr/include/stb CACHE PATH "stb headers")
+endif()
+
+# A Windows program cannot run on the build machine; Wine can, where it is installed.
+find_program(ZELVANE_WINE NAMES wine wine64)
+if(ZELVANE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELVANE_WINE})
+endif()

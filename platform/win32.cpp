@@ -1,0 +1,114 @@
+// The show window on Windows, with the very calls the show was made for: a window of the system's
+// dialog class whose procedure is replaced, messages taken without waiting and dispatched
+// untranslated, and every presentation drawn one to one with StretchDIBits into a drawing context
+// of the whole window.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/surface.h"
+
+namespace platform {
+namespace {
+
+WindowProcedure Procedure = nullptr;
+// The last message taken, whole: Message keeps only the fields the show reads, but dispatch hands
+// the system the time and cursor position too.
+MSG Taken = {};
+HDC WindowContext = nullptr;
+
+LRESULT CALLBACK ProcedureThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Procedure(window, message, wParam, lParam);
+}
+
+struct PaletteBitmapInfo {
+  BITMAPINFOHEADER header;
+  RGBQUAD colors[256];
+};
+
+// The runtime's texts are UTF-8 in our sources; MessageBoxA reads the system's ANSI code page.
+std::string ToAnsi(const char* text) {
+  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (wide <= 0) return text;
+  std::wstring utf16(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, utf16.data(), wide);
+  const int narrow = WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (narrow <= 0) return text;
+  std::string ansi(static_cast<size_t>(narrow), '\0');
+  WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, ansi.data(), narrow, nullptr, nullptr);
+  ansi.resize(std::strlen(ansi.c_str()));
+  return ansi;
+}
+
+}  // namespace
+
+WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int height) {
+  Procedure = nullptr;
+  return CreateWindowExA(0, "#32770", title, WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+void SetWindowProcedure(WindowHandle window, WindowProcedure procedure) {
+  Procedure = procedure;
+  SetWindowLongPtrA(static_cast<HWND>(window), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&ProcedureThunk));
+}
+
+bool TakeMessage(Message& record) {
+  if (!PeekMessageA(&Taken, nullptr, 0, 0, PM_REMOVE)) return false;
+  record.window = Taken.hwnd;
+  record.message = Taken.message;
+  record.wParam = Taken.wParam;
+  record.lParam = Taken.lParam;
+  return true;
+}
+
+void DispatchTakenMessage(const Message& record) {
+  MSG message = Taken;
+  message.hwnd = static_cast<HWND>(record.window);
+  message.message = record.message;
+  message.wParam = record.wParam;
+  message.lParam = record.lParam;
+  DispatchMessageA(&message);
+}
+
+intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam) {
+  return DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
+}
+
+void BeginPresent(WindowHandle window) { WindowContext = GetWindowDC(static_cast<HWND>(window)); }
+
+void PresentSurface(const Surface& surface, int x, int y) {
+  if (!WindowContext || surface.bitsPerPixel == 0 || surface.pixels.empty()) return;
+  PaletteBitmapInfo info = {};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = surface.width;
+  info.header.biHeight = -surface.height;  // rows top-down, as the surface keeps them
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(surface.bitsPerPixel);
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = surface.bitsPerPixel <= 8 ? 1u << surface.bitsPerPixel : 0;
+  // The surface's palette entries are blue, green, red, reserved: RGBQUAD's own layout.
+  static_assert(sizeof info.colors == sizeof surface.palette);
+  std::memcpy(info.colors, surface.palette, sizeof info.colors);
+  StretchDIBits(WindowContext, x, y, surface.width, surface.height, 0, 0, surface.width,
+                surface.height, surface.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                DIB_RGB_COLORS, SRCCOPY);
+}
+
+void EndPresent(WindowHandle window) {
+  if (WindowContext) ReleaseDC(static_cast<HWND>(window), WindowContext);
+  WindowContext = nullptr;
+}
+
+void ShowErrorReport(const char* text) {
+  MessageBoxA(nullptr, ToAnsi(text).c_str(), "Anwendungsfehler",
+              MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+}  // namespace platform
