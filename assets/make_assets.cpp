@@ -1,4 +1,5 @@
-// Writes the sample shapes and the tile sheet into the directory named on the command line.
+// Writes the tile sheet and the pictures the sample shapes are made from into the directory
+// named on the command line.
 //
 // Everything is done in integer fixed point (own sine, own square root), so the files come out
 // byte-for-byte the same from any compiler on any platform and can be regenerated in place.
@@ -13,6 +14,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "kit/png.h"
 
 namespace {
 
@@ -125,78 +128,90 @@ class Pen {
   bool down_ = false;
 };
 
-// Spaces n points evenly by arc length over all strokes taken together. Each point sits in the
-// middle of its share, so closed curves have no seam and stroke ends don't get doubled up.
-std::vector<Pt> Spread(const Pen& pen, int n) {
-  struct Seg {
-    Pt a, b;
-    i64 len;
-  };
-  std::vector<Seg> segs;
-  i64 total = 0;
-  for (const auto& s : pen.strokes()) {
-    for (size_t i = 1; i < s.size(); ++i) {
-      const i64 dx = s[i].x - s[i - 1].x, dy = s[i].y - s[i - 1].y;
-      const i64 len = static_cast<i64>(ISqrt(static_cast<u64>(dx * dx + dy * dy)));
-      if (len == 0) continue;
-      segs.push_back({s[i - 1], s[i], len});
-      total += len;
+// --- pictures of the shapes -----------------------------------------------------------------
+//
+// The shapes are drawn as dark figures on white; `zelvane-kit shape from-image` then takes their
+// outlines, exactly as it would from anyone's picture.
+
+constexpr int kPicture = 240;  // pixels a side; one pixel is one show unit
+constexpr int kSub = 8;        // samples a pixel side, for smooth edges
+constexpr int kSamples = kPicture * kSub;
+constexpr i64 kSampleSize = kOne / kSub;
+
+// A grid of samples centred on the show's origin, y up.
+class Canvas {
+ public:
+  Canvas() : dark_(static_cast<size_t>(kSamples) * kSamples, 0) {}
+
+  // Every sample whose centre lies within r of c.
+  void Disc(Pt c, i64 r) {
+    auto first = [](i64 v) { return std::max<i64>(0, v / kSampleSize - 1); };
+    auto last = [](i64 v) { return std::min<i64>(kSamples - 1, v / kSampleSize + 1); };
+    const i64 half = i64{kPicture} / 2 * kOne;
+    const i64 left = half + c.x - r, right = half + c.x + r;
+    const i64 top = half - c.y - r, bottom = half - c.y + r;
+    for (i64 row = first(top); row <= last(bottom); ++row) {
+      const i64 dy = half - (2 * row + 1) * kSampleSize / 2 - c.y;
+      for (i64 col = first(left); col <= last(right); ++col) {
+        const i64 dx = (2 * col + 1) * kSampleSize / 2 - half - c.x;
+        if (dx * dx + dy * dy <= r * r) dark_[static_cast<size_t>(row * kSamples + col)] = 1;
+      }
     }
   }
-  std::vector<Pt> out;
-  if (segs.empty()) return out;
-  size_t k = 0;
-  i64 start = 0;
-  for (int i = 0; i < n; ++i) {
-    const i64 at = (2 * i64{i} + 1) * total / (2 * i64{n});
-    while (at >= start + segs[k].len) start += segs[k++].len;
-    const Seg& s = segs[k];
-    const i64 t = at - start;
-    out.push_back({s.a.x + RoundDiv((s.b.x - s.a.x) * t, s.len),
-                   s.a.y + RoundDiv((s.b.y - s.a.y) * t, s.len)});
+
+  // A pen of radius r along every stroke, stamped often enough that its edge stays straight.
+  void Stroke(const Pen& pen, i64 r) {
+    for (const auto& s : pen.strokes()) {
+      Disc(s[0], r);
+      for (size_t i = 1; i < s.size(); ++i) {
+        const i64 dx = s[i].x - s[i - 1].x, dy = s[i].y - s[i - 1].y;
+        const i64 len = static_cast<i64>(ISqrt(static_cast<u64>(dx * dx + dy * dy)));
+        const i64 steps = std::max<i64>(1, 8 * len / r);
+        for (i64 k = 1; k <= steps; ++k)
+          Disc({s[i - 1].x + RoundDiv(dx * k, steps), s[i - 1].y + RoundDiv(dy * k, steps)}, r);
+      }
+    }
   }
-  return out;
+
+  // Grey levels by the share of dark samples, as 8-bit RGB rows top-down.
+  std::vector<uint8_t> Rgb() const {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < kPicture; ++y) {
+      for (int x = 0; x < kPicture; ++x) {
+        int count = 0;
+        for (int sy = 0; sy < kSub; ++sy)
+          for (int sx = 0; sx < kSub; ++sx)
+            count += dark_[static_cast<size_t>((y * kSub + sy) * kSamples + x * kSub + sx)];
+        const auto grey = static_cast<uint8_t>(255 - (255 * count + kSub * kSub / 2) / (kSub * kSub));
+        rgb.insert(rgb.end(), {grey, grey, grey});
+      }
+    }
+    return rgb;
+  }
+
+ private:
+  std::vector<uint8_t> dark_;
+};
+
+void Kreis(Canvas& c) {
+  c.Disc({0, 0}, 104 * kOne);
 }
 
-// --- shapes -------------------------------------------------------------------------------
-
-void Kreis(Pen& p) {
-  p.Circle(0, 0, 104, 90);
-}
-
-// A centre circle with a ring of eight small ones around it.
-void Kreis2(Pen& p) {
-  p.Circle(0, 0, 40, 90);
+// A centre disc with a ring of eight small ones around it.
+void Kreis2(Canvas& c) {
+  c.Disc({0, 0}, 40 * kOne);
   for (i64 k = 0; k < 8; ++k) {
     const i64 a = (90 + 45 * k) * kDeg;
-    const Pt c{RoundDiv(80 * kOne * CosQ30(a), kQ30), RoundDiv(80 * kOne * SinQ30(a), kQ30)};
-    p.Lift();
-    p.ArcFixed(c, 22 * kOne, 22 * kOne, a, a + kFull);
+    c.Disc({RoundDiv(80 * kOne * CosQ30(a), kQ30), RoundDiv(80 * kOne * SinQ30(a), kQ30)}, 22 * kOne);
   }
 }
 
-// Outline of a bold "1" with a flag and a foot.
-void One(Pen& p) {
-  p.Origin(2, 0);  // the flag makes it lopsided; this centres the outline
-  p.MoveTo(-52, -100);
-  p.LineTo(56, -100);
-  p.LineTo(56, -76);
-  p.LineTo(22, -76);
-  p.LineTo(22, 100);
-  p.LineTo(-8, 100);
-  p.LineTo(-60, 60);
-  p.LineTo(-50, 38);
-  p.LineTo(-14, 66);
-  p.LineTo(-14, -76);
-  p.LineTo(-52, -76);
-  p.LineTo(-52, -100);
-}
-
-// Two interleaved Archimedean arms drawn as one S-shaped stroke through the middle.
-void Quorl(Pen& p) {
-  constexpr i64 kTurns = 3;
+// Two interleaved Archimedean arms drawn as one thick S-shaped stroke through the middle.
+void Quorl(Canvas& c) {
+  constexpr i64 kTurns = 2;
   constexpr i64 kSteps = kTurns * 360;
-  constexpr i64 kRadius = 104 * kOne;
+  constexpr i64 kRadius = 100 * kOne;
+  Pen p;
   auto arm = [&](i64 i, i64 sign) {
     const i64 a = kFull * kTurns * i / kSteps;
     const i64 r = kRadius * i / kSteps;
@@ -204,94 +219,7 @@ void Quorl(Pen& p) {
   };
   for (i64 i = kSteps; i >= 0; --i) arm(i, 1);
   for (i64 i = 1; i <= kSteps; ++i) arm(i, -1);
-}
-
-using Glyph = std::function<void(Pen&)>;
-
-// Lays glyphs out left to right in cells of width w, centred on the origin.
-void Text(Pen& p, const std::vector<Glyph>& glyphs, i64 w, i64 h, i64 gap) {
-  const i64 n = static_cast<i64>(glyphs.size());
-  const i64 left = -(n * w + (n - 1) * gap) / 2;
-  for (i64 i = 0; i < n; ++i) {
-    p.Origin(left + i * (w + gap), -h / 2);
-    glyphs[static_cast<size_t>(i)](p);
-  }
-}
-
-// Cells are 62 x 110.
-void C64(Pen& p) {
-  const Glyph c = [](Pen& q) {
-    q.Lift();
-    q.Arc(31, 55, 31, 55, 40, 320);
-  };
-  const Glyph six = [](Pen& q) {
-    q.Lift();
-    q.Arc(31, 55, 31, 55, 50, 180);
-    q.LineTo(0, 33);
-    q.Arc(31, 33, 31, 33, 180, 540);
-  };
-  const Glyph four = [](Pen& q) {
-    q.MoveTo(46, 0);
-    q.LineTo(46, 110);
-    q.LineTo(0, 36);
-    q.LineTo(62, 36);
-  };
-  Text(p, {c, six, four}, 62, 110, 12);
-}
-
-// Narrow single-stroke capitals in 26 x 60 cells, so all seven fit across.
-void Mirevan(Pen& p) {
-  const Glyph m = [](Pen& q) {
-    q.MoveTo(0, 0);
-    q.LineTo(0, 60);
-    q.LineTo(13, 24);
-    q.LineTo(26, 60);
-    q.LineTo(26, 0);
-  };
-  const Glyph i = [](Pen& q) {
-    q.MoveTo(7, 60);
-    q.LineTo(19, 60);
-    q.MoveTo(13, 60);
-    q.LineTo(13, 0);
-    q.MoveTo(7, 0);
-    q.LineTo(19, 0);
-  };
-  const Glyph r = [](Pen& q) {
-    q.MoveTo(0, 0);
-    q.LineTo(0, 60);
-    q.LineTo(12, 60);
-    q.Arc(12, 45, 14, 15, 90, -90);
-    q.LineTo(0, 30);
-    q.MoveTo(10, 30);
-    q.LineTo(26, 0);
-  };
-  const Glyph e = [](Pen& q) {
-    q.MoveTo(26, 60);
-    q.LineTo(0, 60);
-    q.LineTo(0, 0);
-    q.LineTo(26, 0);
-    q.MoveTo(0, 31);
-    q.LineTo(21, 31);
-  };
-  const Glyph v = [](Pen& q) {
-    q.MoveTo(0, 60);
-    q.LineTo(13, 0);
-    q.LineTo(26, 60);
-  };
-  const Glyph a = [](Pen& q) {
-    q.MoveTo(0, 0);
-    q.LineTo(13, 60);
-    q.LineTo(26, 0);
-    q.MoveTo(4, 20);
-    q.LineTo(22, 20);
-  };
-  const Glyph n = [](Pen& q) {
-    q.MoveTo(0, 0);
-    q.LineTo(0, 60);
-    q.LineTo(26, 0);
-    q.LineTo(26, 60);
-  };
-  Text(p, {m, i, r, e, v, a, n}, 26, 60, 6);
+  c.Stroke(p, 7 * kOne);
 }
 
 // --- output -------------------------------------------------------------------------------
@@ -305,21 +233,6 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<unsigned cha
     return false;
   }
   return true;
-}
-
-// The show reads x = 128 - b1 and y = b2 - 128, with y up.
-bool ShapeBytes(const char* name, const Pen& pen, std::vector<unsigned char>& out) {
-  for (const Pt& pt : Spread(pen, kPoints)) {
-    const i64 b1 = 128 - RoundDiv(pt.x, kOne);
-    const i64 b2 = 128 + RoundDiv(pt.y, kOne);
-    if (b1 < 0 || b1 > 255 || b2 < 0 || b2 > 255) {
-      std::fprintf(stderr, "make-assets: %s leaves the 0..255 square\n", name);
-      return false;
-    }
-    out.push_back(static_cast<unsigned char>(b1));
-    out.push_back(static_cast<unsigned char>(b2));
-  }
-  return !out.empty();
 }
 
 struct Tile {
@@ -450,15 +363,18 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
 
-  const std::vector<std::pair<const char*, void (*)(Pen&)>> shapes{
-      {"quorl.frm", Quorl}, {"1.frm", One},         {"kreis.frm", Kreis},
-      {"c64.frm", C64},     {"kreis2.frm", Kreis2}, {"mirevan.frm", Mirevan},
-  };
-  for (const auto& [name, draw] : shapes) {
-    Pen pen;
-    draw(pen);
-    std::vector<unsigned char> bytes;
-    if (!ShapeBytes(name, pen, bytes) || !WriteFile(dir / name, bytes)) return 1;
+  // The other three shapes are glyphs of a font; make_assets.cmake makes them from text.
+  const std::vector<std::pair<const char*, void (*)(Canvas&)>> pictures{
+      {"quorl.png", Quorl}, {"kreis.png", Kreis}, {"kreis2.png", Kreis2}};
+  std::filesystem::create_directories(dir / "pictures", ec);
+  for (const auto& [name, draw] : pictures) {
+    Canvas canvas;
+    draw(canvas);
+    std::string error;
+    if (!WritePng((dir / "pictures" / name).string(), canvas.Rgb().data(), kPicture, kPicture, error)) {
+      std::fprintf(stderr, "make-assets: %s\n", error.c_str());
+      return 1;
+    }
   }
   return WriteFile(dir / "01.bmp", TileSheet()) ? 0 : 1;
 }

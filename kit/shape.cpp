@@ -22,8 +22,8 @@ namespace {
 const char* ShapeHelp =
     "Usage: zelvane-kit shape info FILE.frm\n"
     "       zelvane-kit shape preview FILE.frm OUT.png [--morph OTHER.frm]\n"
-    "       zelvane-kit shape from-image PICTURE OUT.frm [--points N]\n"
-    "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N]\n"
+    "       zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
+    "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
     "\n"
     "  info        the records, the x and y ranges and the repetition as the show loads the file;\n"
     "              for a file the show cannot load, the error report the show would give\n"
@@ -38,7 +38,9 @@ const char* ShapeHelp =
     "Options:\n"
     "  --points N  how many points to place evenly along the outline, 1 to 4001 (default 4001);\n"
     "              a shape of fewer points is repeated by the show one depth step further away\n"
-    "  --font FILE a TrueType or OpenType font file\n"
+    "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default\n"
+    "              256); the show's clipping can cut the corners of a full-size shape as it turns\n"
+      "  --font FILE a TrueType or OpenType font file\n"
     "  -h, --help  show this help\n"
     "\n"
     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
@@ -59,7 +61,7 @@ int Usage(const std::string& what) {
 // The command line after the sub-subcommand: positional arguments and `--name value` options.
 struct Arguments {
   std::vector<std::string> positional;
-  std::string morph, font, points;
+  std::string morph, font, points, size;
   bool help = false;
   std::string error;
 };
@@ -74,7 +76,7 @@ Arguments Parse(int argc, char** argv, const std::vector<std::string>& allowed) 
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string* value = arg == "--morph" ? &a.morph : arg == "--font" ? &a.font
-                         : arg == "--points" ? &a.points : nullptr;
+                         : arg == "--points" ? &a.points : arg == "--size" ? &a.size : nullptr;
       bool known = false;
       for (const auto& name : allowed) known = known || name == arg;
       if (!value || !known) {
@@ -166,18 +168,32 @@ int Preview(const Arguments& a) {
   return 0;
 }
 
-bool ParsePoints(const Arguments& a, int& count) {
-  count = MaxShapePoints;
-  if (a.points.empty()) return true;
+// An option's whole number within [low, high], or `fallback` when it is not given.
+bool ParseNumber(const std::string& text, int low, int high, int fallback, int& number) {
+  number = fallback;
+  if (text.empty()) return true;
   char* end = nullptr;
-  const long value = std::strtol(a.points.c_str(), &end, 10);
-  if (end == a.points.c_str() || *end != '\0' || value < 1 || value > MaxShapePoints) return false;
-  count = static_cast<int>(value);
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || value < low || value > high) return false;
+  number = static_cast<int>(value);
   return true;
 }
 
-int WriteShape(const Outline& outline, int count, const std::string& out, const std::string& what) {
-  const std::vector<uint8_t> records = ShapeRecords(outline, count);
+// --points and --size, shared by the two makers.
+struct Making {
+  int count = MaxShapePoints, size = 256;
+};
+
+int ParseMaking(const Arguments& a, Making& m) {
+  if (!ParseNumber(a.points, 1, MaxShapePoints, MaxShapePoints, m.count))
+    return Usage("--points needs a whole number from 1 to 4001");
+  if (!ParseNumber(a.size, 2, 256, 256, m.size)) return Usage("--size needs a whole number from 2 to 256");
+  return 0;
+}
+
+int WriteShape(const Outline& outline, const Making& m, const std::string& out,
+               const std::string& what) {
+  const std::vector<uint8_t> records = ShapeRecords(outline, m.count, m.size);
   if (records.empty()) return Fail(what + " has no outline");
   std::string error;
   if (!WriteFileWhole(out, records, error)) return Fail(error);
@@ -186,21 +202,21 @@ int WriteShape(const Outline& outline, int count, const std::string& out, const 
 
 int FromImage(const Arguments& a) {
   if (a.positional.size() != 2) return Usage("from-image takes a picture and a shape file to write");
-  int count = 0;
-  if (!ParsePoints(a, count)) return Usage("--points needs a whole number from 1 to 4001");
+  Making making;
+  if (const int code = ParseMaking(a, making)) return code;
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
   if (!ReadPicture(a.positional[0], rgb, width, height, error)) return Fail(error);
   const Outline outline = TraceDarkOutline(rgb, width, height);
   if (outline.empty()) return Fail("the picture " + a.positional[0] + " has no dark parts");
-  return WriteShape(outline, count, a.positional[1], "the picture " + a.positional[0]);
+  return WriteShape(outline, making, a.positional[1], "the picture " + a.positional[0]);
 }
 
 int FromText(const Arguments& a) {
   if (a.positional.size() != 2) return Usage("from-text takes a text and a shape file to write");
-  int count = 0;
-  if (!ParsePoints(a, count)) return Usage("--points needs a whole number from 1 to 4001");
+  Making making;
+  if (const int code = ParseMaking(a, making)) return code;
 #ifdef ZELVANE_SHAPE_TEXT
   const std::string font = a.font.empty() ? DefaultFontFile() : a.font;
   if (font.empty())
@@ -208,7 +224,7 @@ int FromText(const Arguments& a) {
   Outline outline;
   std::string error;
   if (!TextOutline(a.positional[0], font, outline, error)) return Fail(error);
-  return WriteShape(outline, count, a.positional[1], "the text '" + a.positional[0] + "'");
+  return WriteShape(outline, making, a.positional[1], "the text '" + a.positional[0] + "'");
 #else
   return Fail("from-text is not in this build (it was built without FreeType)");
 #endif
@@ -233,8 +249,8 @@ int ShapeCommand(int argc, char** argv) {
   };
   const Sub subs[] = {{"info", Info, {}},
                       {"preview", Preview, {"--morph"}},
-                      {"from-image", FromImage, {"--points"}},
-                      {"from-text", FromText, {"--font", "--points"}}};
+                      {"from-image", FromImage, {"--points", "--size"}},
+                      {"from-text", FromText, {"--font", "--points", "--size"}}};
   for (const Sub& sub : subs) {
     if (command != sub.name) continue;
     const Arguments a = Parse(argc - 1, argv + 1, sub.options);

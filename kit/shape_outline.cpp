@@ -116,7 +116,7 @@ Outline TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height)
   return Tracer(rgb, width, height).Trace();
 }
 
-std::vector<uint8_t> ShapeRecords(const Outline& outline, int count) {
+std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size) {
   struct Segment {
     OutlinePoint a, b;
     double start, length;
@@ -140,7 +140,7 @@ std::vector<uint8_t> ShapeRecords(const Outline& outline, int count) {
 
   const double middleX = (minX + maxX) / 2, middleY = (minY + maxY) / 2;
   const double side = std::max(maxX - minX, maxY - minY);
-  const double scale = side > 0 ? 255.0 / side : 0;
+  const double scale = side > 0 ? (size - 1) / side : 0;
   auto toByte = [](double v) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
   };
