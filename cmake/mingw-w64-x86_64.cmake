@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config too must answer for Windows, never with the build machine's libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/${ZELVANE_MINGW_PREFIX}/lib/pkgconfig:/usr/${ZELVANE_MINGW_PREFIX}/share/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # One file per program: the C and C++ runtimes and winpthread are linked in, so no DLL travels along.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # zlib's static library, not its import library.
