@@ -3,3 +3,9 @@
 
 int TraceCommand(int argc, char** argv);
 int ShapeCommand(int argc, char** argv);
+int FrameCommand(int argc, char** argv);
+int RenderCommand(int argc, char** argv);
+int RecordCommand(int argc, char** argv);
+#ifdef ZELVANE_KIT_PLAY
+int PlayCommand(int argc, char** argv);
+#endif

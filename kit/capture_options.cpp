@@ -1,0 +1,82 @@
+#include "kit/capture_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool ParseWholeNumber(const char* text, long min, long max, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || parsed < min || parsed > max) return false;
+  value = parsed;
+  return true;
+}
+
+int CaptureError(const char* command, const std::string& message, int code) {
+  std::fprintf(stderr, "zelvane-kit %s: %s\n", command, message.c_str());
+  return code;
+}
+
+int ParseCaptureCommandLine(const char* command, const char* help, int argc, char** argv,
+                            std::initializer_list<CaptureOption> options,
+                            std::initializer_list<const char**> positionals,
+                            std::initializer_list<const char*> positionalNames) {
+  const char** const* nextPositional = positionals.begin();
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool looksLikeOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+    if (!looksLikeOption) {
+      if (nextPositional == positionals.end())
+        return CaptureError(command, "unexpected argument '" + argument + "' (see --help)", 2);
+      **nextPositional++ = argv[i];
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") {
+      std::fputs(help, stdout);
+      return 0;
+    }
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const CaptureOption* option = nullptr;
+    for (const CaptureOption& candidate : options)
+      if (name == candidate.name) option = &candidate;
+    if (!option) return CaptureError(command, "unknown option '" + name + "' (see --help)", 2);
+    if (!option->number) {
+      if (equals != std::string::npos)
+        return CaptureError(command, name + " takes no value", 2);
+      *option->flag = true;
+      continue;
+    }
+    const char* value = nullptr;
+    if (equals != std::string::npos)
+      value = argv[i] + equals + 1;
+    else if (i + 1 < argc)
+      value = argv[++i];
+    if (!value || !ParseWholeNumber(value, option->min, option->max, *option->number))
+      return CaptureError(command,
+                          name + " needs a whole number from " + std::to_string(option->min) +
+                              " to " + std::to_string(option->max) +
+                              (value ? ", not '" + std::string(value) + "'" : std::string()),
+                          2);
+  }
+  if (nextPositional != positionals.end()) {
+    const char* missing = positionalNames.begin()[nextPositional - positionals.begin()];
+    return CaptureError(command, std::string("missing ") + missing + " (see --help)", 2);
+  }
+  return -1;
+}
+
+int CheckFrameRange(const char* command, const FrameRange& range) {
+  if (range.from <= range.to) return -1;
+  return CaptureError(command,
+                      "--from " + std::to_string(range.from) + " comes after --to " +
+                          std::to_string(range.to),
+                      2);
+}

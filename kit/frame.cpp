@@ -1,0 +1,66 @@
+// frame: the window image after one frame, as a PNG picture.
+#include <string>
+#include <vector>
+
+#include "kit/capture_options.h"
+#include "kit/kit.h"
+#include "kit/png.h"
+#include "kit/window_image.h"
+
+namespace {
+
+const char* FrameHelp =
+    "Usage: zelvane-kit frame N OUT.png [--mosaic] [--scale K]\n"
+    "\n"
+    "Runs the show headless on the files in the current folder up to frame N and writes what its\n"
+    "window shows then as a PNG picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
+    "'zelvane-kit trace'; the last one, 1930, is the closing picture.\n"
+    "\n"
+    "Options:\n"
+    "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images instead\n"
+    "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 when the picture is written, 1 after the show's error report (on standard\n"
+    "error) when the show fails before frame N, 2 for a bad command line, 3 when OUT.png cannot\n"
+    "be written.\n";
+
+}  // namespace
+
+int FrameCommand(int argc, char** argv) {
+  const char* command = "frame";
+  const char* numberText = nullptr;
+  const char* out = nullptr;
+  long scale = 1;
+  bool mosaic = false;
+  const int parsed = ParseCaptureCommandLine(
+      command, FrameHelp, argc, argv,
+      {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}}, {&numberText, &out},
+      {"N", "OUT.png"});
+  if (parsed >= 0) return parsed;
+  long number = 0;
+  if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
+    return CaptureError(command,
+                        "N must be a frame from 1 to " + std::to_string(ShowFrameCount) +
+                            ", not '" + numberText + "'",
+                        2);
+
+  bool reached = false, failed = false;
+  const int code = RunShowImages(
+      mosaic, [&](long n) { return n == number; },
+      [&](const ShownFrame& frame) {
+        reached = true;
+        std::vector<uint8_t> rgb;
+        ScaledRgb(frame.image, static_cast<int>(scale), rgb);
+        std::string error;
+        if (!WritePng(out, rgb.data(), frame.image.width * static_cast<int>(scale),
+                      frame.image.height * static_cast<int>(scale), error))
+          failed = CaptureError(command, error, 3) != 0;
+        return false;
+      });
+  if (code != 0) return code;
+  if (failed) return 3;
+  // Only a show that quits early (never the sample one) ends normally before its last frame.
+  if (!reached) return CaptureError(command, "the show ended before frame " + std::to_string(number), 1);
+  return 0;
+}

@@ -1,0 +1,183 @@
+// play: the show in a window of its own at a steady pace, with pause and single steps. The show
+// runs headless on this thread; each frame waits in the present hook until its time has come.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "kit/capture_options.h"
+#include "kit/kit.h"
+#include "kit/window_image.h"
+
+namespace {
+
+const char* PlayHelp =
+    "Usage: zelvane-kit play [--fps F] [--scale K] [--fullscreen]\n"
+    "\n"
+    "Runs the show on the files in the current folder and shows its window image frame by\n"
+    "frame in a window of its own at a steady pace. The closing picture stays a moment, then\n"
+    "the window closes. The title shows the frame number.\n"
+    "\n"
+    "Keys: Space pauses and resumes, Right arrow steps one frame while paused, Escape or\n"
+    "closing the window quits.\n"
+    "\n"
+    "Options:\n"
+    "  --fps F        frames per second, 0 to 1000; 0 runs as fast as possible (default 60)\n"
+    "  --scale K      enlarge the window K times (1 to 8) with nearest-neighbour pixels\n"
+    "  --fullscreen   fill the screen, enlarged by the largest whole factor that fits\n"
+    "  -h, --help     show this help\n"
+    "\n"
+    "Exit status: 0 after the closing picture or when quit, 1 after the show's error report (on\n"
+    "standard error), 2 for a bad command line, 3 when no window can be opened.\n";
+
+constexpr double ClosingSeconds = 1.5;
+
+class Player {
+ public:
+  explicit Player(long fps) : fps_(fps), frequency_(SDL_GetPerformanceFrequency()) {}
+  ~Player() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+  }
+
+  bool Open(int scale, bool fullscreen) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_ = SDL_CreateWindow("Zelvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               WindowWidth * scale, WindowHeight * scale,
+                               fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 WindowWidth, WindowHeight);
+    return texture_ != nullptr;
+  }
+
+  // Shows one frame and waits for the next one's turn; false once the viewer has quit.
+  bool Show(const ShownFrame& frame) {
+    number_ = frame.number;
+    SDL_UpdateTexture(texture_, nullptr, frame.image.pixels.data(),
+                      frame.image.width * static_cast<int>(sizeof(uint32_t)));
+    Draw();
+    SetTitle();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    closing_ = frame.closing;
+    if (closing_)
+      deadline_ = now + Hold();
+    else if (fps_ == 0 || frame.number == 1)
+      deadline_ = now + Period();
+    Wait();
+    // A frame that took long (a shape file read) does not make the next ones hurry.
+    deadline_ = std::max(deadline_ + Period(), SDL_GetPerformanceCounter());
+    return !quit_;
+  }
+
+ private:
+  Uint64 Period() const { return fps_ > 0 ? frequency_ / static_cast<Uint64>(fps_) : 0; }
+  Uint64 Hold() const { return static_cast<Uint64>(ClosingSeconds * frequency_); }
+
+  void Draw() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const int scale = std::max(1, std::min(width / WindowWidth, height / WindowHeight));
+    const SDL_Rect target{(width - WindowWidth * scale) / 2, (height - WindowHeight * scale) / 2,
+                          WindowWidth * scale, WindowHeight * scale};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void SetTitle() {
+    const std::string title = "Zelvane - frame " + std::to_string(number_) + "/" +
+                              std::to_string(ShowFrameCount) + (paused_ ? " - paused" : "");
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  void Handle(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) quit_ = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+      Draw();
+    if (event.type != SDL_KEYDOWN) return;
+    switch (event.key.keysym.sym) {
+      case SDLK_ESCAPE: quit_ = true; break;
+      case SDLK_SPACE:
+        if (event.key.repeat) break;
+        paused_ = !paused_;
+        if (!paused_) deadline_ = SDL_GetPerformanceCounter() + (closing_ ? Hold() : 0);
+        SetTitle();
+        break;
+      case SDLK_RIGHT:
+        if (paused_) step_ = true;
+        break;
+      default: break;
+    }
+  }
+
+  // Takes events until the deadline has passed (or, while paused, until a step is asked for).
+  void Wait() {
+    SDL_Event event;
+    for (;;) {
+      while (SDL_PollEvent(&event)) Handle(event);
+      if (quit_) return;
+      if (paused_) {
+        if (step_) {
+          step_ = false;
+          return;
+        }
+        if (SDL_WaitEventTimeout(&event, 100)) Handle(event);
+        continue;
+      }
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (now >= deadline_) return;
+      // Sleep in the event wait while far off, and poll the last two milliseconds for a steady pace.
+      const Uint64 left = (deadline_ - now) * 1000 / frequency_;
+      if (left > 2 && SDL_WaitEventTimeout(&event, static_cast<int>(left - 2))) Handle(event);
+    }
+  }
+
+  long fps_;
+  Uint64 frequency_;
+  Uint64 deadline_ = 0;
+  long number_ = 0;
+  bool paused_ = false, step_ = false, quit_ = false, closing_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+};
+
+}  // namespace
+
+int PlayCommand(int argc, char** argv) {
+  const char* command = "play";
+  long fps = 60, scale = 1;
+  bool fullscreen = false;
+  const int parsed = ParseCaptureCommandLine(command, PlayHelp, argc, argv,
+                                             {{"--fps", &fps, nullptr, 0, 1000},
+                                              {"--scale", &scale, nullptr, 1, 8},
+                                              {"--fullscreen", nullptr, &fullscreen}},
+                                             {}, {});
+  if (parsed >= 0) return parsed;
+
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return CaptureError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+  int code = 0;
+  {
+    Player player(fps);
+    if (!player.Open(static_cast<int>(scale), fullscreen)) {
+      code = CaptureError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+    } else {
+      code = RunShowImages(
+          false, [](long) { return true; },
+          [&](const ShownFrame& frame) { return player.Show(frame); });
+    }
+  }
+  SDL_Quit();
+  return code;
+}

@@ -1,0 +1,160 @@
+// render: the window image after each chosen frame, one PNG picture per frame.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/capture_options.h"
+#include "kit/kit.h"
+#include "kit/png.h"
+#include "kit/progress.h"
+#include "kit/window_image.h"
+
+namespace {
+
+const char* RenderHelp =
+    "Usage: zelvane-kit render DIR [--from A] [--to B] [--every K] [--scale K] [--mosaic]\n"
+    "\n"
+    "Runs the show headless on the files in the current folder and writes the window image after\n"
+    "each chosen frame as DIR/frame-NNNN.png, NNNN being the frame's number as in 'zelvane-kit\n"
+    "frame' (1930 is the closing picture). DIR is made when missing; files in it are replaced.\n"
+    "\n"
+    "Options:\n"
+    "  --from A     first frame (default 1)\n"
+    "  --to B       last frame (default 1930)\n"
+    "  --every K    every K-th frame from A on (default 1)\n"
+    "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
+    "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "A progress line goes to standard error when it is a terminal.\n"
+    "\n"
+    "Exit status: 0 when every picture is written, 1 after the show's error report (on standard\n"
+    "error; the frames before the failure are written), 2 for a bad command line, 3 when a\n"
+    "picture cannot be written.\n";
+
+// PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
+// threads while the show runs on; the queue is short so memory stays small.
+class PngWriters {
+ public:
+  PngWriters() {
+    const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    limit_ = 2 * count;
+  }
+  ~PngWriters() { Finish(); }
+
+  // Queues a picture; false once any picture has failed (the reason is printed).
+  bool Add(std::string path, std::vector<uint8_t> rgb, int width, int height) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    roomy_.wait(lock, [&] { return jobs_.size() < limit_ || failed_; });
+    if (failed_) return false;
+    jobs_.push_back(Job{std::move(path), std::move(rgb), width, height});
+    ready_.notify_one();
+    return true;
+  }
+
+  // Waits for every queued picture; false when any failed.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    return !failed_;
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    std::vector<uint8_t> rgb;
+    int width, height;
+  };
+
+  void Work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return !jobs_.empty() || closed_; });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        roomy_.notify_one();
+        if (failed_) continue;
+      }
+      std::string error;
+      const bool ok = WritePng(job.path, job.rgb.data(), job.width, job.height, error);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!ok && !failed_) {
+        failed_ = true;
+        CaptureError("render", error, 3);
+        roomy_.notify_all();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_, roomy_;
+  std::deque<Job> jobs_;
+  std::vector<std::thread> threads_;
+  size_t limit_ = 2;
+  bool closed_ = false, failed_ = false;
+};
+
+}  // namespace
+
+int RenderCommand(int argc, char** argv) {
+  const char* command = "render";
+  const char* directory = nullptr;
+  FrameRange range;
+  long scale = 1;
+  bool mosaic = false;
+  int parsed = ParseCaptureCommandLine(command, RenderHelp, argc, argv,
+                                       {{"--from", &range.from, nullptr, 1, ShowFrameCount},
+                                        {"--to", &range.to, nullptr, 1, ShowFrameCount},
+                                        {"--every", &range.every, nullptr, 1, ShowFrameCount},
+                                        {"--scale", &scale, nullptr, 1, 8},
+                                        {"--mosaic", nullptr, &mosaic}},
+                                       {&directory}, {"DIR"});
+  if (parsed < 0) parsed = CheckFrameRange(command, range);
+  if (parsed >= 0) return parsed;
+
+  std::error_code failed;
+  std::filesystem::create_directories(directory, failed);
+  if (failed)
+    return CaptureError(command, "cannot make '" + std::string(directory) + "': " + failed.message(), 3);
+
+  const int k = static_cast<int>(scale);
+  bool writeFailed = false;
+  int code = 0;
+  {
+    Progress progress(range.Count());
+    PngWriters writers;
+    code = RunShowImages(
+        mosaic, [&](long n) { return range.Contains(n); },
+        [&](const ShownFrame& frame) {
+          char name[32];
+          std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);
+          std::vector<uint8_t> rgb;
+          ScaledRgb(frame.image, k, rgb);
+          if (!writers.Add((std::filesystem::path(directory) / name).string(), std::move(rgb),
+                           frame.image.width * k, frame.image.height * k)) {
+            writeFailed = true;
+            return false;
+          }
+          progress.Step();
+          return frame.number + range.every <= range.to;
+        });
+    writeFailed = !writers.Finish() || writeFailed;
+  }
+  if (writeFailed) return 3;
+  return code;
+}

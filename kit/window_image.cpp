@@ -1,0 +1,54 @@
+#include "kit/window_image.h"
+
+#include <cstring>
+
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "show/show.h"
+#include "show/state.h"
+
+int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
+                  const std::function<bool(const ShownFrame& frame)>& shown) {
+  WindowImage image;
+  image.width = mosaic ? MosaicWidth : WindowWidth;
+  image.height = mosaic ? MosaicHeight : WindowHeight;
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+  long frame = 0;
+  // The window keeps whatever was last drawn on it; the three background copies and the main
+  // image cover it completely, so frames nobody wants need not be drawn at all.
+  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+    // Background copies belong to the frame whose main image comes next.
+    const bool main = x == 0 && y == 0;
+    if (!wanted(frame + 1)) {
+      if (main) ++frame;
+      return;
+    }
+    DrawSurface(surface, x, y, image.pixels.data(), image.width, image.height);
+    if (!main) return;
+    ++frame;
+    if (!shown(ShownFrame{frame, LastPoint <= 0, image})) throw ProgramEnd{0};
+  });
+  const int code = RunShowProgram();
+  headless::SetPresentHook(nullptr);
+  return code;
+}
+
+void ScaledRgb(const WindowImage& image, int scale, std::vector<uint8_t>& rgb) {
+  const size_t outWidth = static_cast<size_t>(image.width) * scale;
+  rgb.resize(outWidth * image.height * scale * 3);
+  uint8_t* out = rgb.data();
+  for (int r = 0; r < image.height; ++r) {
+    const uint32_t* line = image.pixels.data() + static_cast<size_t>(r) * image.width;
+    uint8_t* first = out;
+    for (int c = 0; c < image.width; ++c) {
+      const uint8_t red = line[c] >> 16 & 0xFF, green = line[c] >> 8 & 0xFF, blue = line[c] & 0xFF;
+      for (int k = 0; k < scale; ++k) {
+        *out++ = red;
+        *out++ = green;
+        *out++ = blue;
+      }
+    }
+    for (int k = 1; k < scale; ++k, out += outWidth * 3) std::memcpy(out, first, outWidth * 3);
+  }
+}

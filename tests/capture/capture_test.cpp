@@ -1,0 +1,381 @@
+// zelvane-kit frame, render and record: their pictures and videos hold exactly the frames the show
+// presents, as a live headless run of the same show sees them.
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "kit/png.h"
+#include "platform/headless.h"
+#include "platform/surface.h"
+#include "show/show.h"
+#include "tests/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t Crc(const uint8_t* bytes, size_t size) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
+}
+
+// A presented surface as it looks: every pixel through its own palette, as RGB.
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bytes;
+  const uint8_t* At(int row, int column) const {
+    return bytes.data() + (static_cast<size_t>(row) * width + column) * 3;
+  }
+};
+
+Rgb ThroughPalette(const Surface& surface) {
+  Rgb rgb{surface.width, surface.height, {}};
+  for (int r = 0; r < surface.height; ++r)
+    for (int c = 0; c < surface.width; ++c) {
+      const uint8_t* entry = surface.palette + SurfaceRow(surface, r)[c] * 4;
+      rgb.bytes.insert(rgb.bytes.end(), {entry[2], entry[1], entry[0]});
+    }
+  return rgb;
+}
+
+// What a live run of the show presents in frame N: the main image, the background copies, and
+// the frame's trace line.
+struct Presented {
+  Rgb main, background;
+  std::string traceLine;
+};
+
+std::map<long, Presented> RunLive(const std::set<long>& frames) {
+  std::map<long, Presented> seen;
+  long frame = 0;
+  Rgb background;
+  uint32_t backgroundCrc = 0;
+  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+    if (x == 640 && y == 0 && frames.count(frame + 1)) {
+      background = ThroughPalette(surface);
+      backgroundCrc = Crc(surface.pixels.data(), surface.pixels.size());
+    }
+    if (x != 0 || y != 0 || !frames.count(++frame)) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "%ld %08x %08x %08x", frame,
+                  Crc(surface.pixels.data(), surface.pixels.size()), backgroundCrc,
+                  Crc(surface.palette, sizeof surface.palette));
+    seen[frame] = Presented{ThroughPalette(surface), background, line};
+  });
+  RunShowProgram();
+  headless::SetPresentHook(nullptr);
+  return seen;
+}
+
+std::vector<std::string> SampleTrace() {
+  std::ifstream in(std::string(ZELVANE_TEST_DATA) + "/sample-trace.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs zelvane-kit in the current folder; `environment` goes before the command (PATH=...).
+Result Kit(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = environment + " '" ZELVANE_KIT "' " + arguments +
+                              " >kit-out.txt 2>kit-err.txt </dev/null";
+  const int status = std::system(command.c_str());
+  Result result;
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadText("kit-out.txt");
+  result.err = ReadText("kit-err.txt");
+  return result;
+}
+
+Rgb Picture(const std::string& path) {
+  Rgb picture;
+  std::string error;
+  EXPECT_TRUE(ReadPicture(path, picture.bytes, picture.width, picture.height, error)) << error;
+  return picture;
+}
+
+// The part of `picture` at (left, top) of `source`'s size, cut to `width` x `height`, equals
+// the same part of `source`; returns the number of differing pixels.
+long Differences(const Rgb& picture, int left, int top, const Rgb& source, int width, int height) {
+  long differing = 0;
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      differing += !std::equal(source.At(r, c), source.At(r, c) + 3, picture.At(top + r, left + c));
+  return differing;
+}
+
+// Decodes every frame of a video into RGB pictures with ffmpeg.
+std::vector<Rgb> DecodeVideo(const std::string& path, int width, int height) {
+  const std::string command = "ffmpeg -v error -nostdin -y -i '" + path +
+                              "' -f rawvideo -pix_fmt rgb24 decoded.rgb";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string raw = ReadText("decoded.rgb");
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  std::vector<Rgb> frames;
+  for (size_t at = 0; at + size <= raw.size(); at += size)
+    frames.push_back(Rgb{width, height, std::vector<uint8_t>(raw.begin() + at, raw.begin() + at + size)});
+  return frames;
+}
+
+// Stream facts of a video, as ffprobe counts them.
+std::map<std::string, std::string> Probe(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames -of default=nw=1 '" +
+      path + "' >probe.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, std::string> facts;
+  std::istringstream in(ReadText("probe.txt"));
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) facts[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return facts;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class Capture : public ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    CopySampleShow();
+  }
+};
+
+}  // namespace
+
+// The first frame, the last before and the first after a turn, the flight stage's first frame
+// and the closing picture.
+TEST_F(Capture, FramePicturesShowWhatTheShowPresents) {
+  const std::set<long> frames = {1, 255, 256, 1531, 1930};
+  const std::map<long, Presented> live = RunLive(frames);
+  const std::vector<std::string> trace = SampleTrace();
+  ASSERT_EQ(trace.size(), 1930u);
+  for (long n : frames) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    const Presented& shown = live.at(n);
+    // The live run is the recorded sample show.
+    EXPECT_EQ(shown.traceLine, trace[n - 1]);
+    const std::string name = "frame-" + std::to_string(n) + ".png";
+    const Result run = Kit("frame " + std::to_string(n) + " " + name);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    const Rgb picture = Picture(name);
+    ASSERT_EQ(picture.width, 1024);
+    ASSERT_EQ(picture.height, 790);
+    EXPECT_EQ(Differences(picture, 0, 0, shown.main, 640, 480), 0);
+    // The background copies presented in the frame's first step, cut by the window's edges.
+    EXPECT_EQ(Differences(picture, 640, 0, shown.background, 384, 480), 0);
+    EXPECT_EQ(Differences(picture, 640, 480, shown.background, 384, 310), 0);
+    EXPECT_EQ(Differences(picture, 0, 480, shown.background, 640, 310), 0);
+  }
+}
+
+TEST_F(Capture, MosaicHoldsTheWindowAndScalingRepeatsPixels) {
+  ASSERT_EQ(Kit("frame 40 window.png").code, 0);
+  ASSERT_EQ(Kit("frame 40 mosaic.png --mosaic").code, 0);
+  ASSERT_EQ(Kit("frame 40 big.png --mosaic --scale 3").code, 0);
+  const Rgb window = Picture("window.png"), mosaic = Picture("mosaic.png"), big = Picture("big.png");
+  ASSERT_EQ(mosaic.width, 1280);
+  ASSERT_EQ(mosaic.height, 960);
+  ASSERT_EQ(big.width, 3 * 1280);
+  ASSERT_EQ(big.height, 3 * 960);
+  EXPECT_EQ(Differences(mosaic, 0, 0, window, 1024, 790), 0);
+  // The lower right copy is whole in the mosaic: the same as the upper right one.
+  Rgb upperRight{640, 480, {}};
+  for (int r = 0; r < 480; ++r)
+    upperRight.bytes.insert(upperRight.bytes.end(), mosaic.At(r, 640), mosaic.At(r, 640) + 640 * 3);
+  EXPECT_EQ(Differences(mosaic, 640, 480, upperRight, 640, 480), 0);
+  long differing = 0;
+  for (int r = 0; r < big.height; ++r)
+    for (int c = 0; c < big.width; ++c)
+      differing += !std::equal(big.At(r, c), big.At(r, c) + 3, mosaic.At(r / 3, c / 3));
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Capture, RenderWritesTheChosenFramesUnderTheirNumbers) {
+  const struct {
+    const char* options;
+    std::set<std::string> files;
+  } cases[] = {
+      {"--to 3", {"frame-0001.png", "frame-0002.png", "frame-0003.png"}},
+      {"--from 5 --to 20 --every 7", {"frame-0005.png", "frame-0012.png", "frame-0019.png"}},
+      {"--from 1929", {"frame-1929.png", "frame-1930.png"}},
+      {"--every 1000", {"frame-0001.png", "frame-1001.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove_all("out");
+    const Result run = Kit(std::string("render out ") + c.options);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");  // no progress line when standard error is no terminal
+    EXPECT_EQ(FilesIn("out"), c.files);
+  }
+  fs::remove_all("out");
+  ASSERT_EQ(Kit("render out --from 1929 --scale 2").code, 0);
+  ASSERT_EQ(Kit("frame 1930 closing2.png --scale 2").code, 0);
+  EXPECT_EQ(Picture("out/frame-1930.png").bytes, Picture("closing2.png").bytes);
+}
+
+TEST_F(Capture, ProgressLineOnlyOnATerminal) {
+  // script(1) gives the command a terminal.
+  const std::string command = "script -qec \"'" ZELVANE_KIT "' render out --to 40\" /dev/null >typescript.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string screen = ReadText("typescript.txt");
+  EXPECT_NE(screen.find("40/40 frames"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" fps "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
+}
+
+TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
+  const struct {
+    const char* arguments;
+    std::map<std::string, std::string> facts;
+  } cases[] = {
+      {"short.mp4 --to 30 --fps 25",
+       {{"codec_name", "h264"}, {"pix_fmt", "yuv420p"}, {"width", "1024"}, {"height", "790"},
+        {"r_frame_rate", "25/1"}, {"nb_read_frames", "30"}}},
+      {"big.mov --from 1925 --scale 2",
+       {{"codec_name", "h264"}, {"width", "2048"}, {"height", "1580"}, {"r_frame_rate", "60/1"},
+        {"nb_read_frames", "6"}}},
+      {"mosaic.mkv --to 2 --mosaic --lossless --fps 12",
+       {{"codec_name", "ffv1"}, {"width", "1280"}, {"height", "960"}, {"r_frame_rate", "12/1"},
+        {"nb_read_frames", "2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result run = Kit(std::string("record ") + c.arguments);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+    const auto facts = Probe(file);
+    for (const auto& [key, value] : c.facts) EXPECT_EQ(facts.count(key) ? facts.at(key) : "", value) << key;
+    EXPECT_FALSE(fs::exists(file + ".part"));
+  }
+}
+
+TEST_F(Capture, LosslessVideosHoldTheFramePicturesExactly) {
+  ASSERT_EQ(Kit("frame 1929 a.png").code, 0);
+  ASSERT_EQ(Kit("frame 1930 b.png").code, 0);
+  const Rgb expected[] = {Picture("a.png"), Picture("b.png")};
+  for (const char* file : {"exact.mkv", "exact.mp4"}) {
+    SCOPED_TRACE(file);
+    const Result run = Kit(std::string("record ") + file + " --lossless --from 1929");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Rgb> frames = DecodeVideo(file, 1024, 790);
+    ASSERT_EQ(frames.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(frames[i].bytes, expected[i].bytes) << "video frame " << i;
+  }
+}
+
+TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
+  fs::create_directory("empty");
+  fs::create_directory("fake");
+  // Both fakes write something under the name they were given, then fail: one at once, while
+  // frames are still coming (the pipe breaks), one after taking every frame.
+  const struct {
+    const char* script;
+    int code;
+    const char* says;
+  } cases[] = {
+      {nullptr, 2, "ffmpeg program is not on PATH"},
+      {"for a; do last=$a; done; echo junk >\"$last\"; exit 1", 3, "ffmpeg failed (exit status 1)"},
+      {"for a; do last=$a; done; /bin/cat >\"$last\"; exit 7", 3, "ffmpeg failed (exit status 7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string path = (fs::current_path() / "empty").string();
+    if (c.script) {
+      std::ofstream("fake/ffmpeg") << "#!/bin/sh\n" << c.script << "\n";
+      fs::permissions("fake/ffmpeg", fs::perms::owner_all);
+      path = (fs::current_path() / "fake").string();
+    }
+    const Result run = Kit("record out.mp4 --to 20", "PATH='" + path + "'");
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists("out.mp4"));
+    EXPECT_FALSE(fs::exists("out.mp4.part"));
+  }
+}
+
+TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
+  // kreis.frm is read at the turn at the end of frame 255.
+  fs::remove("kreis.frm");
+  const Result trace = Kit("trace");
+  ASSERT_EQ(trace.code, 1);
+  ASSERT_NE(trace.err, "");
+  const Result render = Kit("render out --from 250 --to 260");
+  EXPECT_EQ(render.code, 1);
+  EXPECT_EQ(render.err, trace.err);
+  EXPECT_EQ(FilesIn("out"), (std::set<std::string>{"frame-0250.png", "frame-0251.png",
+                                                    "frame-0252.png", "frame-0253.png",
+                                                    "frame-0254.png", "frame-0255.png"}));
+  const Result record = Kit("record cut.mp4 --from 250");
+  EXPECT_EQ(record.code, 1);
+  EXPECT_EQ(record.err, trace.err);
+  EXPECT_EQ(Probe("cut.mp4")["nb_read_frames"], "6");
+  const Result frame = Kit("frame 256 late.png");
+  EXPECT_EQ(frame.code, 1);
+  EXPECT_EQ(frame.err, trace.err);
+  EXPECT_FALSE(fs::exists("late.png"));
+}
+
+TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
+  const char* usage[] = {"frame", "render", "record"};
+  for (const char* command : usage) {
+    SCOPED_TRACE(command);
+    const Result run = Kit(std::string(command) + " --help");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.rfind(std::string("Usage: zelvane-kit ") + command, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+  }
+  const struct {
+    const char* arguments;
+    const char* says;
+  } bad[] = {
+      {"frame", "missing N"},
+      {"frame 12", "missing OUT.png"},
+      {"frame 0 x.png", "N must be a frame from 1 to 1930, not '0'"},
+      {"frame 1931 x.png", "not '1931'"},
+      {"frame 2x x.png", "not '2x'"},
+      {"frame 5 x.png --scale=0", "--scale needs a whole number from 1 to 8, not '0'"},
+      {"frame 5 x.png --scale", "--scale needs a whole number from 1 to 8"},
+      {"frame 5 x.png --mosaic=1", "--mosaic takes no value"},
+      {"frame 5 x.png y.png", "unexpected argument 'y.png'"},
+      {"render", "missing DIR"},
+      {"render out --from 10 --to 5", "--from 10 comes after --to 5"},
+      {"render out --every 0", "--every needs a whole number from 1 to 1930"},
+      {"render out --fps 3", "unknown option '--fps'"},
+      {"record out.webm", "cannot tell the container from 'out.webm'"},
+      {"record out", "cannot tell the container"},
+      {"record out.mp4 --fps 0", "--fps needs a whole number from 1 to 1000"},
+      {"record out.mp4 --fps 99999999999999999999", "--fps needs"},
+      {"record out.mp4 --every 2", "unknown option '--every'"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.arguments);
+    const Result run = Kit(c.arguments);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists("x.png"));
+  EXPECT_FALSE(fs::exists("out"));
+}

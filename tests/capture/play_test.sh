@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# zelvane-kit play under a display of its own: a fast run reaches the closing picture and ends by
+# itself; Space pauses, the right arrow steps one frame, Escape quits. Frames are read from the
+# window title.
+set -euo pipefail
+kit=$1
+assets=$2
+display=:93
+
+work=$(mktemp -d)
+cp "$assets"/*.frm "$assets"/01.bmp "$work"/
+cd "$work"
+Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >xvfb.log 2>&1 &
+xvfb=$!
+player=
+cleanup() {
+  [ -n "$player" ] && kill "$player" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits for the player's window and prints its id.
+window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --name '^Zelvane' 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  fail "no window"
+}
+title() { xdotool getwindowname "$1"; }
+frame_of() { sed -n 's/^Zelvane - frame \([0-9]*\)\/1930.*/\1/p' <<<"$1"; }
+
+# 1. As fast as it goes: the title reaches the closing frame, then the program ends with 0.
+"$kit" play --fps 0 &
+player=$!
+id=$(window)
+seen=0
+for _ in $(seq 300); do
+  kill -0 "$player" 2>/dev/null || break
+  t=$(title "$id" 2>/dev/null || true)
+  [ "$(frame_of "$t")" = 1930 ] && seen=1
+  sleep 0.05
+done
+wait "$player" || fail "fast run exit status $?"
+player=
+[ $seen = 1 ] || fail "the closing frame never showed in the title"
+
+# 2. Paused, the frame stays; each right arrow adds one; Space resumes; Escape quits with 0.
+"$kit" play --fps 30 --scale 1 &
+player=$!
+id=$(window)
+sleep 0.5
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+xdotool key space
+sleep 0.3
+t=$(title "$id")
+[[ $t == *paused ]] || fail "not paused: '$t'"
+paused=$(frame_of "$t")
+sleep 0.5
+[ "$(frame_of "$(title "$id")")" = "$paused" ] || fail "frame moved while paused"
+xdotool key Right
+sleep 0.3
+[ "$(frame_of "$(title "$id")")" = $((paused + 1)) ] || fail "Right did not step one frame"
+xdotool key Right Right
+sleep 0.3
+[ "$(frame_of "$(title "$id")")" = $((paused + 3)) ] || fail "two more steps did not add two"
+xdotool key space
+sleep 0.5
+t=$(title "$id")
+[[ $t != *paused ]] || fail "Space did not resume"
+(( $(frame_of "$t") > paused + 3 )) || fail "frames do not advance after resuming: '$t'"
+xdotool key Escape
+wait "$player" || fail "Escape gave exit status $?"
+player=
+echo "play: closing picture reached, pause, steps, resume and quit work"
