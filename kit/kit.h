@@ -2,6 +2,7 @@
 #pragma once
 
 int TraceCommand(int argc, char** argv);
+int BenchCommand(int argc, char** argv);
 int ShapeCommand(int argc, char** argv);
 int FrameCommand(int argc, char** argv);
 int RenderCommand(int argc, char** argv);

@@ -14,6 +14,7 @@ struct Command {
 
 const Command Commands[] = {
     {"trace", TraceCommand, "run the show headless and print one checksum line per frame"},
+    {"bench", BenchCommand, "time the whole show headless, with and without presenting"},
     {"shape", ShapeCommand, "inspect, preview and make shape files (.frm)"},
     {"frame", FrameCommand, "write the window image after one frame as a PNG picture"},
     {"render", RenderCommand, "write the window image after each chosen frame as PNG pictures"},

@@ -1,0 +1,120 @@
+// bench: the whole show headless, timed; with and without turning each presentation into the
+// 32-bit window image a real window would need, and beside it the memory floor of a frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "platform/surface.h"
+#include "show/show.h"
+
+namespace {
+
+const char* BenchHelp =
+    "Usage: zelvane-kit bench [--runs N]\n"
+    "\n"
+    "Runs the whole show headless on the files in the current folder N times (default 5) and\n"
+    "prints the best time of the runs, in seconds, for:\n"
+    "  core     the frames with presentations doing nothing\n"
+    "  present  the frames with each presentation drawn into a 1024 x 790 32-bit window image\n"
+    "  floor    the memory floor of the frames: per frame, one pass reading and writing the\n"
+    "           640 x 480 background and one copy of it into the main image\n"
+    "  frames   how many frames one run showed\n"
+    "\n"
+    "Options:\n"
+    "  --runs N     time N runs of each (N >= 1)\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 after the timings, 1 when the show fails (its report on standard error),\n"
+    "2 for a bad command line.\n";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+bool ParseCount(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= 1;
+}
+
+// One run of the show; `frames` counts the main presentations.
+int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& seconds) {
+  frames = 0;
+  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+    if (x == 0 && y == 0) ++frames;
+    if (present) DrawSurface(surface, x, y, image.data(), 1024, 790);
+  });
+  const Clock::time_point start = Clock::now();
+  const int code = RunShowProgram();
+  seconds = Seconds(start, Clock::now());
+  headless::SetPresentHook(nullptr);
+  return code;
+}
+
+double FloorRun(long frames) {
+  // What no frame can go below: the fade reads and writes the background, the copy reads it
+  // and writes the main image. Both start on page boundaries: some memcpy implementations crawl
+  // when the target lies a few bytes past the source modulo 4 KiB, and the floor is the best case.
+  constexpr size_t Bytes = 640 * 480, Stride = (Bytes + 4095) / 4096 * 4096;
+  static std::vector<uint8_t> block(2 * Stride + 4096, 7);
+  uint8_t* background = block.data() + (4096 - reinterpret_cast<uintptr_t>(block.data()) % 4096) % 4096;
+  uint8_t* main = background + Stride;
+  const Clock::time_point start = Clock::now();
+  for (long f = 0; f < frames; ++f) {
+    std::memcpy(main, background, Bytes);
+    std::memcpy(background, main, Bytes);
+  }
+  const double seconds = Seconds(start, Clock::now());
+  // Keep the copies from being thrown away as unused.
+  volatile uint8_t sink = background[static_cast<size_t>(frames) % Bytes];
+  (void)sink;
+  return seconds;
+}
+
+}  // namespace
+
+int BenchCommand(int argc, char** argv) {
+  long runs = 5;
+  for (int i = 0; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "-h" || option == "--help") {
+      std::fputs(BenchHelp, stdout);
+      return 0;
+    }
+    if (option == "--runs") {
+      if (i + 1 >= argc || !ParseCount(argv[i + 1], runs)) {
+        std::fprintf(stderr, "zelvane-kit bench: --runs needs a whole number of at least 1\n");
+        return 2;
+      }
+      ++i;
+      continue;
+    }
+    std::fprintf(stderr, "zelvane-kit bench: unknown option '%s' (see --help)\n", option.c_str());
+    return 2;
+  }
+
+  std::vector<uint32_t> image(1024 * 790, 0);
+  double best[2] = {1e300, 1e300};
+  long frames = 0;
+  for (long run = 0; run < runs; ++run) {
+    for (int present = 0; present < 2; ++present) {
+      double seconds = 0;
+      const int code = TimedRun(present != 0, image, frames, seconds);
+      if (code != 0) return code;
+      best[present] = std::min(best[present], seconds);
+    }
+  }
+  double floor = 1e300;
+  for (long run = 0; run < runs; ++run) floor = std::min(floor, FloorRun(frames));
+  std::printf("core %.6f\npresent %.6f\nfloor %.6f\nframes %ld\n", best[0], best[1], floor, frames);
+  return 0;
+}
