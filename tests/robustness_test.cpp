@@ -1,0 +1,345 @@
+// Bad show files, each run through the whole show: the report it ends with, or the frames that
+// still run. Missing files and a sheet that is not a BMP at all are in show_test.cpp; how each
+// reader decodes what it takes is in bitmap_test.cpp and shapes_test.cpp.
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <regex>
+#include <sstream>
+
+#include "show/state.h"
+#include "tests/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = (v >> (8 * k)) & 0xFF;
+}
+
+// A sheet with a 40-byte header and a 256-entry palette, `data` from the data offset 1078.
+Bytes Sheet(int32_t width, int32_t height, int bits, int compression, const Bytes& data) {
+  Bytes b(1078, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<uint32_t>(1078 + data.size()));
+  Put32(b, 10, 1078);
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<uint32_t>(width));
+  Put32(b, 22, static_cast<uint32_t>(height));
+  Put16(b, 26, 1);
+  Put16(b, 28, static_cast<uint32_t>(bits));
+  Put32(b, 30, static_cast<uint32_t>(compression));
+  b.reserve(b.size() + data.size());
+  for (uint8_t v : data) b.push_back(v);
+  return b;
+}
+
+// Both tiles of an 8-bit 16 x 32 sheet, every pixel 200.
+Bytes TileRows(size_t rows = 32) { return Bytes(16 * rows, 200); }
+
+Bytes WithOffset(Bytes sheet, uint32_t offset) {
+  Put32(sheet, 10, offset);
+  return sheet;
+}
+
+Bytes CoreSheet(uint16_t width, uint16_t height, int bits) {
+  Bytes b(26 + 3 * 256, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 10, static_cast<uint32_t>(b.size()));
+  Put32(b, 14, 12);
+  Put16(b, 18, width);
+  Put16(b, 20, height);
+  Put16(b, 22, 1);
+  Put16(b, 24, static_cast<uint32_t>(bits));
+  return b;
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  const std::string text = ReadText(path);
+  return Bytes(text.begin(), text.end());
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a case changes in a copy of the sample show.
+struct Change {
+  const char* file;
+  enum Kind { Replace, Append, Folder, Unreadable } kind;
+  Bytes bytes;
+};
+
+// How the show ends. A report is a class and a message (a regular expression); a run that goes
+// on is stopped after `frames` frames, with black tiles or not.
+struct Outcome {
+  int exitCode;
+  size_t frames;
+  const char* className = nullptr;
+  const char* message = nullptr;
+  enum Tiles { Any, Black, Coloured } tiles = Any;
+};
+
+constexpr const char* EndOfFile = "Versuch hinter dem Dateiende zu lesen\\.";
+constexpr const char* ReadError = "Stream-Read-Fehler\\.";
+constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher\\.";
+constexpr const char* SheetNotOpened = "Datei 01\\.bmp kann nicht geöffnet werden\\.";
+constexpr size_t Frames = 3;  // enough for tiles to be stamped and shown
+
+const Outcome RunsOn{0, Frames};
+const Outcome BlackTiles{0, Frames, nullptr, nullptr, Outcome::Black};
+const Outcome ColouredTiles{0, Frames, nullptr, nullptr, Outcome::Coloured};
+Outcome Fails(const char* className, const char* message) {
+  return Outcome{1, 0, className, message};
+}
+
+struct Case {
+  std::string name;
+  Change change;
+  Outcome outcome;
+  bool bomb = false;  // a few bytes that declare far more picture than they hold
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {
+      {"unreadable shape", {"quorl.frm", Change::Unreadable, {}},
+       Fails("EInOutError", "Dateizugriff verweigert\\.")},
+      {"empty shape", {"quorl.frm", Change::Replace, {}}, Fails("EInOutError", EndOfFile)},
+      {"odd-sized shape", {"1.frm", Change::Replace, {128, 128, 7}},
+       Fails("EInOutError", EndOfFile)},
+      // Records after the 4,001st are never read, whatever they are: the sample frames exactly.
+      {"over-long shape", {"quorl.frm", Change::Append, Bytes(1001, 0xEE)}, RunsOn},
+      {"folder as shape", {"1.frm", Change::Folder, {}},
+       Fails("EInOutError", "Dateizugriff verweigert\\.")},
+      {"folder as sheet", {"01.bmp", Change::Folder, {}}, Fails("EFOpenError", SheetNotOpened)},
+      {"unreadable sheet", {"01.bmp", Change::Unreadable, {}},
+       Fails("EFOpenError", SheetNotOpened)},
+      {"1-byte sheet", {"01.bmp", Change::Replace, {'B'}}, Fails("EReadError", ReadError)},
+      {"not-BM sheet", {"01.bmp", Change::Replace, [] {
+                          Bytes b = Sheet(16, 32, 8, 0, TileRows());
+                          b[1] = 'A';
+                          return b;
+                        }()},
+       BlackTiles},
+      {"truncated rows", {"01.bmp", Change::Replace, Sheet(16, 32, 8, 0, TileRows(31))},
+       Fails("EReadError", ReadError)},
+      {"zero-sized sheet", {"01.bmp", Change::Replace, Sheet(0, 0, 8, 0, {})}, BlackTiles},
+      {"negative width", {"01.bmp", Change::Replace, Sheet(-16, 32, 8, 0, TileRows())},
+       BlackTiles},
+      {"negative height is top-down", {"01.bmp", Change::Replace, Sheet(16, -32, 8, 0, TileRows())},
+       ColouredTiles},
+      {"huge sheet, rows missing",
+       {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 0, TileRows())},
+       Fails("EReadError", ReadError), true},
+      {"huge sheet, run lengths",
+       {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 1, {0, 1})},
+       Fails("EOutOfMemory", OutOfMemory), true},
+      {"huge core sheet", {"01.bmp", Change::Replace, CoreSheet(65535, 65535, 8)},
+       Fails("EReadError", ReadError), true},
+      {"huge sheet of depth 0", {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
+       BlackTiles, true},
+      {"huge 64-bit row, run lengths",
+       {"01.bmp", Change::Replace, Sheet(1 << 28, 1, 64, 1, {0, 1})},
+       Fails("EOutOfMemory", OutOfMemory), true},
+      // The largest picture a few bytes may still ask for: 256 MiB of pixels, then tiles.
+      {"largest sheet, run lengths",
+       {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {16, 9, 0, 1})},
+       ColouredTiles, true},
+      {"run lengths past every edge",
+       {"01.bmp", Change::Replace,
+        Sheet(16, 32, 8, 1, {255, 9, 0, 0, 0, 2, 200, 0, 5, 6, 0, 40, 1, 2, 3})},
+       ColouredTiles},
+      {"offset past the end", {"01.bmp", Change::Replace,
+                               WithOffset(Sheet(16, 32, 8, 0, TileRows()), 0xFFFFFFF0u)},
+       Fails("EReadError", ReadError)},
+      {"run lengths past the end", {"01.bmp", Change::Replace,
+                                    WithOffset(Sheet(16, 32, 8, 1, {16, 9}), 0xFFFFFFF0u)},
+       BlackTiles},
+  };
+  for (int bits : {0, 2, 7, 16, 24, 32, 64}) {
+    const Bytes rows(static_cast<size_t>(PaddedRowBytes(16, static_cast<uint64_t>(bits)) * 32),
+                     0xFF);
+    cases.push_back({"depth " + std::to_string(bits), {"01.bmp", Change::Replace, Sheet(16, 32, bits, 0, rows)},
+                     BlackTiles});
+  }
+  return cases;
+}
+
+// Root reads every file whatever its mode. Without the two rights that let it, a file's mode
+// counts for root too (tests run as root in CI); for anyone else this changes nothing.
+class ModesCount {
+ public:
+  ModesCount() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+    dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~ModesCount() {
+    if (dropped_) syscall(SYS_capset, &header_, saved_);
+  }
+  ModesCount(const ModesCount&) = delete;
+  ModesCount& operator=(const ModesCount&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool dropped_ = false;
+};
+
+class BadInputs : public ScratchFolder {
+ protected:
+  // The sample show in a folder of its own, changed as the case says.
+  void Prepare(const fs::path& folder, const Change& change) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
+                             "mirevan.frm", "01.bmp"})
+      WriteFile(folder / name, ReadBytes(fs::path(ZELVANE_ASSETS) / name));
+    const fs::path file = folder / change.file;
+    switch (change.kind) {
+      case Change::Replace: WriteFile(file, change.bytes); break;
+      case Change::Append: {
+        Bytes bytes = ReadBytes(file);
+        bytes.insert(bytes.end(), change.bytes.begin(), change.bytes.end());
+        WriteFile(file, bytes);
+        break;
+      }
+      case Change::Folder:
+        fs::remove(file);
+        fs::create_directory(file);
+        break;
+      case Change::Unreadable: fs::permissions(file, fs::perms::none); break;
+    }
+    // Everyone may read the rest, so only the case's own change can deny anything.
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path() != file)
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+  }
+
+  // Runs the show in the case's folder; a run that goes on stops after a few frames.
+  ShowRun Run(const fs::path& folder) {
+    fs::current_path(folder);
+    int highest = -1;
+    ShowRun run = [&] {
+      const ModesCount modes;
+      return RunWholeShow(static_cast<long>(Frames), [&] {
+        highest = *std::max_element(BackgroundSurface.pixels.begin(),
+                                    BackgroundSurface.pixels.end());
+      });
+    }();
+    fs::current_path(folder_);
+    run.report += highest < 0 ? "" : highest == 0 ? "[black tiles]" : "[coloured tiles]";
+    return run;
+  }
+
+  static void Expect(const Case& c, const ShowRun& run, const std::string& where) {
+    const Outcome& o = c.outcome;
+    EXPECT_EQ(run.exitCode, o.exitCode) << where;
+    EXPECT_EQ(run.lines.size(), o.frames) << where;
+    std::string expected;
+    if (o.className)
+      expected = std::string("Exception ") + o.className + " in Modul zelvane-tests bei " +
+                 "[0-9A-F]{8}\\.\n" + o.message + "\n";
+    else
+      expected = o.tiles == Outcome::Black      ? "\\[black tiles\\]"
+                 : o.tiles == Outcome::Coloured ? "\\[coloured tiles\\]"
+                                                : "\\[.* tiles\\]";
+    EXPECT_TRUE(std::regex_match(run.report, std::regex(expected))) << where << ": " << run.report;
+  }
+};
+
+std::string Describe(const Case& c, size_t index) {
+  return "case " + std::to_string(index) + " (" + c.name + ")";
+}
+
+}  // namespace
+
+TEST_F(BadInputs, EachEndsAsSpecifiedOrRunsOn) {
+  const std::vector<Case> cases = Cases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const fs::path folder = folder_ / std::to_string(i);
+    Prepare(folder, cases[i].change);
+    const ShowRun run = Run(folder);
+    Expect(cases[i], run, Describe(cases[i], i));
+    if (std::string(cases[i].name) == "over-long shape") {
+      const std::string sample = ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt");
+      std::string joined;
+      for (const std::string& line : run.lines) joined += line + "\n";
+      EXPECT_EQ(joined, sample.substr(0, joined.size())) << "the extra records changed frames";
+    }
+  }
+}
+
+// A few bytes that declare an enormous picture end as above without the show asking for more
+// memory than the picture it really loads: each runs in a child whose address space ends 768 MiB
+// past what it already has, and any allocation that fails there is noted.
+TEST_F(BadInputs, TinyFilesDeclaringHugePicturesAllocateLittle) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can be set";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can be set";
+#endif
+#endif
+  const std::vector<Case> cases = Cases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].bomb) continue;
+    const fs::path folder = folder_ / std::to_string(i);
+    Prepare(folder, cases[i].change);
+    const fs::path result = folder_ / ("result-" + std::to_string(i));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                           (768ull << 20);
+      const rlimit bound{limit, limit};
+      setrlimit(RLIMIT_AS, &bound);
+      static bool refused = false;
+      std::set_new_handler([] {
+        refused = true;
+        std::set_new_handler(nullptr);
+        throw std::bad_alloc();
+      });
+      const ShowRun run = Run(folder);
+      std::ofstream out(result, std::ios::binary);
+      out << run.exitCode << '\n' << run.lines.size() << '\n' << refused << '\n' << run.report;
+      out.close();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string where = Describe(cases[i], i);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where << ": status " << status;
+    std::istringstream in(ReadText(result));
+    ShowRun run;
+    size_t frames = 0;
+    bool refused = true;
+    in >> run.exitCode >> frames >> refused;
+    in.get();
+    run.report.assign(std::istreambuf_iterator<char>(in), {});
+    run.lines.resize(frames);
+    EXPECT_FALSE(refused) << where << ": asked for more memory than the limit";
+    Expect(cases[i], run, where);
+  }
+}
