@@ -120,10 +120,11 @@ int Info(const Arguments& a) {
     minX = std::min(minX, set[i].x), maxX = std::max(maxX, set[i].x);
     minY = std::min(minY, set[i].y), maxY = std::max(maxY, set[i].y);
   }
-  std::printf("file:     %s (%ju bytes)\n", file.c_str(), size);
+  std::printf("file:     %s (%s bytes)\n", file.c_str(), std::to_string(size).c_str());
   std::printf("records:  %d\n", n);
   const uintmax_t ignored = size - 2 * static_cast<uintmax_t>(n);
-  if (ignored) std::printf("ignored:  %ju bytes after the 4001st record\n", ignored);
+  if (ignored)
+    std::printf("ignored:  %s bytes after the 4001st record\n", std::to_string(ignored).c_str());
   std::printf("x range:  %d to %d (right is larger)\n", minX, maxX);
   std::printf("y range:  %d to %d (up is larger)\n", minY, maxY);
   if (n == PointCapacity)

@@ -167,11 +167,11 @@ std::string DefaultFontFile() {
     if (fs::is_regular_file(path, ec)) return path;
   // Otherwise the first TrueType or OpenType file by name, so the choice does not vary by run.
   std::vector<std::string> found;
-  for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+  for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "C:/Windows/Fonts"}) {
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
       const std::string ext = it->path().extension().string();
-      if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) found.push_back(it->path());
+      if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) found.push_back(it->path().string());
     }
     ec.clear();
   }
