@@ -127,7 +127,9 @@ void LoadBitmapFile(Surface& sheet, const char* fileName) {
   const uint64_t available = fileSize > dataOffset ? fileSize - dataOffset : 0;
   const bool runLengths = compression == 1 || compression == 2;
   // Rows stored as they are must all be there; found short before any memory is spent on them.
-  if (!runLengths && available < imageBytes) RaiseReadError();
+  // Counted in rows, so a picture too big for memory whose rows are all there is not short.
+  const bool rowsShort = rowBytes != 0 && available / rowBytes < static_cast<uint64_t>(height);
+  if (!runLengths && rowsShort) RaiseReadError();
   if (huge) RaiseOutOfMemory();
 
   SizeSurface(sheet, static_cast<int>(width), static_cast<int>(height),

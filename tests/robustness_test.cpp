@@ -84,6 +84,7 @@ struct Change {
   const char* file;
   enum Kind { Replace, Append, Folder, Unreadable } kind;
   Bytes bytes;
+  uint64_t growTo = 0;  // then made this long, sparsely: zeros that take no disk
 };
 
 // How the show ends. A report is a class and a message (a regular expression); a run that goes
@@ -154,6 +155,10 @@ std::vector<Case> Cases() {
        Fails("EReadError", ReadError), true},
       {"huge sheet of depth 0", {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
        BlackTiles, true},
+      // Every row is there, so the picture is not short: it is too big.
+      {"huge sheet, rows all there",
+       {"01.bmp", Change::Replace, Sheet(16384, 16385, 8, 0, {}), 1078 + 16384ull * 16385},
+       Fails("EOutOfMemory", OutOfMemory), true},
       {"huge 64-bit row, run lengths",
        {"01.bmp", Change::Replace, Sheet(1 << 28, 1, 64, 1, {0, 1})},
        Fails("EOutOfMemory", OutOfMemory), true},
@@ -228,6 +233,7 @@ class BadInputs : public ScratchFolder {
         break;
       case Change::Unreadable: fs::permissions(file, fs::perms::none); break;
     }
+    if (change.growTo) fs::resize_file(file, change.growTo);
     // Everyone may read the rest, so only the case's own change can deny anything.
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path() != file)
