@@ -166,6 +166,10 @@ std::vector<Case> Cases() {
       {"largest sheet, run lengths",
        {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {16, 9, 0, 1})},
        ColouredTiles, true},
+      // The most any sheet makes the show hold: that picture and as many bytes of runs.
+      {"largest sheet and runs",
+       {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {}), 1078 + (256ull << 20)},
+       BlackTiles, true},
       {"run lengths past every edge",
        {"01.bmp", Change::Replace,
         Sheet(16, 32, 8, 1, {255, 9, 0, 0, 0, 2, 200, 0, 5, 6, 0, 40, 1, 2, 3})},
