@@ -3,10 +3,11 @@
 
 Passes when the window is "Zelvane" at (0, 0) and 1024 x 790, when some screenshot shows the
 show (green only, tiles in the main image and in both background copies, the cloud on top of
-the main image), when some screenshot shows the closing picture (white cross on red, exact edge
-pixels), and when the program ends by itself with exit code 0.
+the main image), when the closing picture's screenshot equals, pixel for pixel, the window image
+the Linux kit computes for it (`zelvane-kit frame 1930`, as raw RGB bytes), and when the program
+ends by itself with exit code 0.
 
-usage: watch_show.py OUTPUT_FOLDER TIMEOUT_SECONDS COMMAND...   (run in the show's folder)
+usage: watch_show.py OUTPUT_FOLDER TIMEOUT_SECONDS CLOSING.rgb COMMAND...   (in the show's folder)
 """
 import os
 import struct
@@ -29,11 +30,15 @@ class Shot:
             raise ValueError("unexpected screenshot format")
         self.w, self.h, self.pixels = int(w), int(h), pixels
 
+    def rows(self, x0, y0, x1, y1):
+        """The RGB bytes of columns x0 .. x1-1, rows y0 .. y1-1, row after row."""
+        x1, y1 = min(x1, self.w), min(y1, self.h)
+        return b"".join(self.pixels[(y * self.w + x0) * 3:(y * self.w + x1) * 3]
+                        for y in range(y0, y1))
+
     def region(self, x0, y0, x1, y1):
         """The red, green and blue bytes of columns x0 .. x1-1, rows y0 .. y1-1."""
-        x1, y1 = min(x1, self.w), min(y1, self.h)
-        rows = b"".join(self.pixels[(y * self.w + x0) * 3:(y * self.w + x1) * 3]
-                        for y in range(y0, y1))
+        rows = self.rows(x0, y0, x1, y1)
         return rows[0::3], rows[1::3], rows[2::3]
 
     def pixel(self, x, y):
@@ -92,28 +97,18 @@ def show_problems(shot):
     return problems
 
 
-RED, WHITE = (255, 0, 0), (255, 255, 255)
-# (column, row): colour, at the edges of the cross's two bars.
-CROSS_EDGES = {(270, 80): WHITE, (370, 399): WHITE, (270, 79): RED, (371, 80): RED,
-               (120, 190): WHITE, (519, 289): WHITE, (120, 290): RED, (119, 190): RED}
+RED = (255, 0, 0)
 
 
-def closing_problems(shot):
-    problems = []
-    r, g, b = shot.region(0, 0, MAIN_W, MAIN_H)
-    # Red (255, 0, 0) or white (255, 255, 255) only: red full, green equal to blue, each 0 or 255.
-    if (r.count(255) != len(r) or g != b or g.translate(NOT_0_OR_255).count(1)):
-        problems.append("main image is not only red and white")
-    white = g.count(255)
-    if white != 101 * 320 + 400 * 100 - 101 * 100:
-        problems.append(f"{white} white pixels, not a cross of the right size")
-    for (x, y), colour in CROSS_EDGES.items():
-        if shot.pixel(x, y) != colour:
-            problems.append(f"pixel at column {x}, row {y} is {shot.pixel(x, y)}, not {colour}")
-    r2, _, b2 = shot.region(MAIN_W, 0, WINDOW_W, WINDOW_H)
-    if nonzero(r2) or nonzero(b2):
-        problems.append("background copies are not green")
-    return problems
+def closing_problems(shot, expected):
+    """Differences between the window in the shot and the window image it should be."""
+    seen = shot.rows(0, 0, WINDOW_W, WINDOW_H)
+    if seen == expected:
+        return [] if black_outside_window(shot) else ["pixels outside the 1024 x 790 window"]
+    wrong = [i // 3 for i in range(0, len(seen), 3) if seen[i:i + 3] != expected[i:i + 3]]
+    x, y = wrong[0] % WINDOW_W, wrong[0] // WINDOW_W
+    return [f"{len(wrong)} pixels differ from the Linux kit's closing picture, first at column {x}, "
+            f"row {y}: {shot.pixel(x, y)}, not {tuple(expected[wrong[0] * 3:wrong[0] * 3 + 3])}"]
 
 
 def window_geometry(title):
@@ -133,7 +128,12 @@ def window_geometry(title):
 
 
 def main():
-    out_dir, timeout, command = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+    out_dir, timeout, command = sys.argv[1], float(sys.argv[2]), sys.argv[4:]
+    with open(sys.argv[3], "rb") as f:
+        expected_closing = f.read()
+    if len(expected_closing) != WINDOW_W * WINDOW_H * 3:
+        print(f"FAIL: {sys.argv[3]} is not a {WINDOW_W} x {WINDOW_H} RGB image")
+        return 1
     os.makedirs(out_dir, exist_ok=True)
     program = subprocess.Popen(command)
     deadline = time.monotonic() + timeout
@@ -153,7 +153,7 @@ def main():
         shots += 1
         if shot.pixel(0, 0) == RED:
             if closing is None:
-                last_closing = closing_problems(shot)
+                last_closing = closing_problems(shot, expected_closing)
                 if not last_closing:
                     closing = shot
         elif show is None:
