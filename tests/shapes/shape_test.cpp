@@ -189,7 +189,7 @@ TEST_F(ShapeKit, LinesOfTextStackDownward) {
 }
 #endif
 
-TEST_F(ShapeKit, PointCountIsRespectedAndShortShapesRepeat) {
+TEST_F(ShapeKit, PointCountIsKeptAndShortShapesRepeat) {
   Square();
   for (const int n : {1, 2, 3, 1000, 4000, 4001}) {
     SCOPED_TRACE(n);
