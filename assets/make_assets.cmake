@@ -3,7 +3,8 @@
 #   cmake -DMAKE_ASSETS=<make-assets> -DKIT=<zelvane-kit> -DOUT=<folder> -P make_assets.cmake
 # The texts use DejaVu Sans Bold from Debian's fonts-dejavu-core (2.37-6 gave the committed bytes).
 set(FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-# 210 of the 256 byte values keep every point on screen whichever way the cloud is turned.
+# 210 of the 256 byte values, as the earlier samples had: every point of all six stays within 136
+# of the middle, so none is clipped at the screen's edge whichever way the cloud is turned.
 set(SIZE --size 210)
 
 execute_process(COMMAND ${MAKE_ASSETS} ${OUT} COMMAND_ERROR_IS_FATAL ANY)
