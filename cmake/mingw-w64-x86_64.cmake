@@ -4,12 +4,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(ZELVANE_MINGW_PREFIX x86_64-w64-mingw32)
-# The posix flavour is the one whose libstdc++ has std::thread and friends, should anyone need them.
+# The posix flavour: only its libstdc++ has std::thread (the kit's capture commands use threads).
 find_program(CMAKE_C_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-gcc-posix ${ZELVANE_MINGW_PREFIX}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-g++-posix ${ZELVANE_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-windres)
 
-# Libraries and headers come from the MinGW tree only; programs (zip, wine) from the build machine.
+# Libraries and headers come from the MinGW tree only; programs (wine) from the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${ZELVANE_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

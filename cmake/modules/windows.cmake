@@ -4,12 +4,6 @@ if(NOT WIN32)
   return()
 endif()
 
-# GCC 12 warns falsely about overlapping copies inside std::string assignments (its bug 105329),
-# and the MinGW build of its library meets that more often; with -Werror it would stop the kit.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(zelvane-kit PRIVATE -Wno-restrict)
-endif()
-
 add_executable(zelvane WIN32 show/program.cpp platform/win32.cpp)
 target_link_libraries(zelvane PRIVATE zelvane_show zelvane_os user32 gdi32)
 target_compile_options(zelvane PRIVATE ${ZELVANE_WARNINGS})
