@@ -314,6 +314,26 @@ TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
   }
 }
 
+TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
+  std::ofstream("plain") << "a file, not a folder";
+  const struct {
+    const char* arguments;
+    const char* says;
+    const char* absent;
+  } cases[] = {
+      {"frame 3 missing/x.png", "cannot write 'missing/x.png'", "missing"},
+      {"render plain/out --to 2", "cannot make 'plain/out'", "plain/out"},
+      {"record missing/x.mp4 --to 2", "ffmpeg failed", "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result run = Kit(c.arguments);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(c.absent));
+  }
+}
+
 TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
   // kreis.frm is read at the turn at the end of frame 255.
   fs::remove("kreis.frm");

@@ -20,7 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=$display
+export DISPLAY=$display SDL_VIDEODRIVER=x11
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null
 
@@ -43,7 +43,8 @@ frame_of() { sed -n 's/^Zelvane - frame \([0-9]*\)\/1930.*/\1/p' <<<"$1"; }
 player=$!
 id=$(window)
 seen=0
-for _ in $(seq 300); do
+# Polled until the player ends, however slow the machine; the closing picture stays 1.5 s.
+while :; do
   kill -0 "$player" 2>/dev/null || break
   t=$(title "$id" 2>/dev/null || true)
   [ "$(frame_of "$t")" = 1930 ] && seen=1
