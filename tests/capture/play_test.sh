@@ -7,6 +7,15 @@ kit=$1
 assets=$2
 display=:93
 
+"$kit" play --help | head -n1 | grep -q '^Usage: zelvane-kit play' || { echo "FAIL: play --help" >&2; exit 1; }
+for bad in "--fps -1" "--fps 1001" "--scale 0" "--window"; do
+  set +e
+  "$kit" play $bad 2>/dev/null
+  code=$?
+  set -e
+  [ $code = 2 ] || { echo "FAIL: play $bad gave $code, not 2" >&2; exit 1; }
+done
+
 work=$(mktemp -d)
 cp "$assets"/*.frm "$assets"/01.bmp "$work"/
 cd "$work"
@@ -22,6 +31,8 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=$display SDL_VIDEODRIVER=x11
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# Our own server, not one somebody else left on the same display.
+[ "$(tr -d ' \n' </tmp/.X${display#:}-lock 2>/dev/null)" = "$xvfb" ] || { echo "FAIL: Xvfb could not start on $display:" >&2; cat xvfb.log >&2; exit 1; }
 xdpyinfo >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
