@@ -7,7 +7,11 @@ the main image), when the closing picture's screenshot equals, pixel for pixel, 
 the Linux kit computes for it (`zelvane-kit frame 1930`, as raw RGB bytes), and when the program
 ends by itself with exit code 0.
 
-usage: watch_show.py OUTPUT_FOLDER TIMEOUT_SECONDS CLOSING.rgb COMMAND...   (in the show's folder)
+With --close it presses Alt+F4 on the window once the show is on screen, and then passes when
+the program ends with exit code 0 without ever showing the closing picture.
+
+usage: watch_show.py [--close] OUTPUT_FOLDER TIMEOUT_SECONDS CLOSING.rgb COMMAND...
+(run in the show's folder)
 """
 import os
 import struct
@@ -111,7 +115,8 @@ def closing_problems(shot, expected):
             f"row {y}: {shot.pixel(x, y)}, not {tuple(expected[wrong[0] * 3:wrong[0] * 3 + 3])}"]
 
 
-def window_geometry(title):
+def find_window(title):
+    """The id and (x, y, width, height) of the viewable window with this title, or None."""
     found = subprocess.run(["xdotool", "search", "--name", f"^{title}$"],
                            capture_output=True, text=True).stdout.split()
     for window in found:
@@ -123,28 +128,33 @@ def window_geometry(title):
         except (KeyError, ValueError):
             continue
         if fields.get("Map State", "").strip() == "IsViewable":
-            return geometry
+            return window, geometry
     return None
 
 
 def main():
-    out_dir, timeout, command = sys.argv[1], float(sys.argv[2]), sys.argv[4:]
-    with open(sys.argv[3], "rb") as f:
+    args = sys.argv[1:]
+    close = args[0] == "--close"
+    if close:
+        args = args[1:]
+    out_dir, timeout, closing_file, command = args[0], float(args[1]), args[2], args[3:]
+    with open(closing_file, "rb") as f:
         expected_closing = f.read()
     if len(expected_closing) != WINDOW_W * WINDOW_H * 3:
-        print(f"FAIL: {sys.argv[3]} is not a {WINDOW_W} x {WINDOW_H} RGB image")
+        print(f"FAIL: {closing_file} is not a {WINDOW_W} x {WINDOW_H} RGB image")
         return 1
     os.makedirs(out_dir, exist_ok=True)
     program = subprocess.Popen(command)
     deadline = time.monotonic() + timeout
-    geometry = None
+    window = None
     show = closing = None
+    closed = False
     last_problems = ["no screenshot taken"]
     last_closing = ["never on screen"]
     shots = 0
     while program.poll() is None and time.monotonic() < deadline:
-        if geometry is None:
-            geometry = window_geometry("Zelvane")
+        if window is None:
+            window = find_window("Zelvane")
         grab = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
                               capture_output=True)
         if grab.returncode != 0 or program.poll() is not None:
@@ -160,6 +170,10 @@ def main():
             last_problems = show_problems(shot)
             if not last_problems:
                 show = shot
+        if close and show and window and not closed:
+            # The system's close command, through the default window procedure.
+            subprocess.run(["xdotool", "windowfocus", window[0], "key", "alt+F4"])
+            closed = True
     if program.poll() is None:
         program.kill()
         program.wait()
@@ -169,6 +183,7 @@ def main():
     failures = []
     if program.returncode != 0:
         failures.append(f"exit code {program.returncode}, not 0")
+    geometry = window[1] if window else None
     if geometry != (0, 0, WINDOW_W, WINDOW_H):
         failures.append(f"window 'Zelvane' at x, y, width, height {geometry}, "
                         f"not (0, 0, {WINDOW_W}, {WINDOW_H})")
@@ -176,7 +191,12 @@ def main():
         show.png(os.path.join(out_dir, "show.png"))
     else:
         failures.append("no screenshot of the running show: " + "; ".join(last_problems))
-    if closing:
+    if close:
+        if not closed:
+            failures.append("never pressed Alt+F4: the show was not seen running")
+        elif closing or last_closing != ["never on screen"]:
+            failures.append("after Alt+F4 the show went on to its closing picture")
+    elif closing:
         closing.png(os.path.join(out_dir, "closing.png"))
     else:
         failures.append("no screenshot of the closing picture: " + "; ".join(last_closing))
