@@ -5,7 +5,6 @@
 set -euo pipefail
 kit=$1
 assets=$2
-display=:93
 
 "$kit" play --help | head -n1 | grep -q '^Usage: zelvane-kit play' || { echo "FAIL: play --help" >&2; exit 1; }
 for bad in "--fps -1" "--fps 1001" "--scale 0" "--window"; do
@@ -19,20 +18,31 @@ done
 work=$(mktemp -d)
 cp "$assets"/*.frm "$assets"/01.bmp "$work"/
 cd "$work"
-Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >xvfb.log 2>&1 &
-xvfb=$!
+xvfb=
 player=
 cleanup() {
   [ -n "$player" ] && kill "$player" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+# :93 is ours; when another run of this test holds it, the next free one of :193, :293, ...
+for number in 93 193 293 393 493 593; do
+  display=:$number
+  Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >xvfb.log 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    [ "$(tr -d ' \n' 2>/dev/null </tmp/.X$number-lock)" = "$xvfb" ] && DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  kill -0 "$xvfb" 2>/dev/null && break
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+done
+[ -n "$xvfb" ] || { echo "FAIL: no Xvfb could start" >&2; cat xvfb.log >&2; exit 1; }
 export DISPLAY=$display SDL_VIDEODRIVER=x11
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-# Our own server, not one somebody else left on the same display.
-[ "$(tr -d ' \n' </tmp/.X${display#:}-lock 2>/dev/null)" = "$xvfb" ] || { echo "FAIL: Xvfb could not start on $display:" >&2; cat xvfb.log >&2; exit 1; }
 xdpyinfo >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
