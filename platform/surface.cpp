@@ -1,7 +1,13 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELVANE_SSE2 1
+#endif
 
 uint64_t PaddedRowBytes(uint64_t width, uint64_t bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4;
@@ -62,8 +68,26 @@ void WritePixel(Surface& surface, int row, int column, uint32_t value) {
 }
 
 void CopyPixels(Surface& target, const Surface& source) {
-  if (target.pixels.size() == source.pixels.size())
-    std::memcpy(target.pixels.data(), source.pixels.data(), source.pixels.size());
+  if (target.pixels.size() != source.pixels.size()) return;
+  uint8_t* to = target.pixels.data();
+  const uint8_t* from = source.pixels.data();
+  size_t size = source.pixels.size();
+#if ZELVANE_SSE2
+  // A plain vector loop rather than memcpy: some memcpy implementations (rep movsb on some
+  // processors) crawl when the target lies a few bytes past the source modulo 4 KiB, and where
+  // the two surfaces' pixels lie is up to the allocator.
+  for (; size >= 64; size -= 64, from += 64, to += 64) {
+    const __m128i* f = reinterpret_cast<const __m128i*>(from);
+    __m128i* t = reinterpret_cast<__m128i*>(to);
+    const __m128i a = _mm_loadu_si128(f), b = _mm_loadu_si128(f + 1);
+    const __m128i c = _mm_loadu_si128(f + 2), d = _mm_loadu_si128(f + 3);
+    _mm_storeu_si128(t, a);
+    _mm_storeu_si128(t + 1, b);
+    _mm_storeu_si128(t + 2, c);
+    _mm_storeu_si128(t + 3, d);
+  }
+#endif
+  if (size) std::memcpy(to, from, size);
 }
 
 void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imageWidth,
@@ -77,9 +101,24 @@ void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imag
   const int left = std::max(x, 0), right = std::min(x + surface.width, imageWidth);
   const int top = std::max(y, 0), bottom = std::min(y + surface.height, imageHeight);
   if (left >= right || top >= bottom) return;
+  const int count = right - left;
   for (int r = top; r < bottom; ++r) {
     const uint8_t* line = SurfaceRow(surface, r - y) + (left - x);
     uint32_t* out = image + static_cast<size_t>(r) * imageWidth + left;
-    for (int c = left; c < right; ++c) *out++ = colour[*line++];
+    int c = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four indices per load and two pixels per store: the lookups are what is left.
+      for (; c + 4 <= count; c += 4) {
+        uint32_t four;
+        std::memcpy(&four, line + c, 4);
+        const uint64_t low = colour[four & 0xFF] |
+                             static_cast<uint64_t>(colour[(four >> 8) & 0xFF]) << 32;
+        const uint64_t high = colour[(four >> 16) & 0xFF] |
+                              static_cast<uint64_t>(colour[four >> 24]) << 32;
+        std::memcpy(out + c, &low, 8);
+        std::memcpy(out + c + 2, &high, 8);
+      }
+    }
+    for (; c < count; ++c) out[c] = colour[line[c]];
   }
 }

@@ -23,3 +23,15 @@ if(benchmark_FOUND)
 elseif(NOT CMAKE_CROSSCOMPILING)
   message(STATUS "Google Benchmark not found: the frame-stage benchmarks are left out")
 endif()
+
+# The x87 unit's cosine and sine of the show's angles, for builds without the unit:
+# `cmake --build <dir> --target rotation-table` writes render/rotation_table.inc again.
+if(ZELVANE_HAS_EXTENDED)
+  add_executable(make-rotation-table bench/make_rotation_table.cpp)
+  target_include_directories(make-rotation-table PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(make-rotation-table PRIVATE ${ZELVANE_WARNINGS})
+  add_custom_target(rotation-table
+    COMMAND make-rotation-table ${PROJECT_SOURCE_DIR}/render/rotation_table.inc
+    COMMENT "Writing render/rotation_table.inc"
+    VERBATIM)
+endif()
