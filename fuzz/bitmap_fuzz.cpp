@@ -7,6 +7,7 @@
 #include "platform/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (fuzz::CostlyPicture(data, size)) return -1;  // not added to the corpus
   const char* path = fuzz::WriteInput(data, size);
   Surface sheet;
   try {

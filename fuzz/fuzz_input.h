@@ -35,6 +35,29 @@ inline const char* WriteInput(const uint8_t* data, size_t size) {
   return InputPath();
 }
 
+// Run-length pictures of many megabytes are legal and the reader allocates and zeroes them,
+// which took nearly all of the fuzzing time; the bad-input table covers them, the fuzzers skip
+// them. The header is read here the way the reader reads it.
+inline bool CostlyPicture(const uint8_t* data, size_t size) {
+  auto at = [&](size_t offset, int bytes) {
+    uint64_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = v << 8 | (offset + k < size ? data[offset + k] : 0);
+    return v;
+  };
+  const bool core = at(14, 4) == 12;
+  // Stored rows must all be in the file, so only run-length pictures are allocated unread.
+  if (size < 2 || data[0] != 'B' || data[1] != 'M' || core || (at(30, 4) != 1 && at(30, 4) != 2))
+    return false;
+  const int64_t width = static_cast<int32_t>(at(18, 4));
+  const int64_t height = static_cast<int32_t>(at(22, 4));
+  const uint64_t bits = at(28, 2);
+  if (width <= 0 || height == 0) return false;
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+  const uint64_t cheapest = 16u << 20, largest = 256u << 20;  // beyond that: refused unallocated
+  return rowBytes != 0 && rows > cheapest / rowBytes && rows <= largest / rowBytes;
+}
+
 // A property the reader must keep; breaking it is a finding like any sanitizer report.
 inline void Check(bool holds, const char* what) {
   if (holds) return;

@@ -18,6 +18,7 @@ uint32_t HighestValue(const Surface& surface) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (fuzz::CostlyPicture(data, size)) return -1;  // not added to the corpus
   const char* path = fuzz::WriteInput(data, size);
   TileSheet = Surface{};
   try {
