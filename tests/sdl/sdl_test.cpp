@@ -1,0 +1,431 @@
+// zelvane in its SDL window on a private Xvfb: where the window is, that what it shows is the
+// headless show's frames, and each way the show ends. The program runs as a child process; the
+// tests pause it with SIGSTOP whenever they look, so every look is at a settled window.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/surface.h"
+#include "show/show.h"
+#include "tests/fixtures.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* TestDisplay = ":191";
+
+uint32_t Crc(const std::vector<uint32_t>& image) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                     reinterpret_cast<const Bytef*>(image.data()),
+                                     static_cast<uInt>(image.size() * sizeof(uint32_t))));
+}
+
+// The parts of the window one picture of it is checked by: the main image and the visible parts
+// of the right-hand and the lower background copies.
+struct Region {
+  int x, y, width, height;
+};
+constexpr Region MainPart{0, 0, 640, 480}, RightPart{640, 0, 384, 480}, LowerPart{0, 480, 640, 310};
+
+// What the headless show presents, as checksums of the 0x00RRGGBB images of those parts.
+struct HeadlessShow {
+  std::vector<uint32_t> main;  // one per frame; the last is the closing picture after a normal end
+  std::set<uint32_t> right, lower;
+  int exitCode = -1;
+};
+
+HeadlessShow RunHeadless() {
+  HeadlessShow show;
+  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+    auto part = [&](const Region& r) {
+      std::vector<uint32_t> image(static_cast<size_t>(r.width) * r.height);
+      DrawSurface(surface, x - r.x, y - r.y, image.data(), r.width, r.height);
+      return Crc(image);
+    };
+    if (x == 0 && y == 0) show.main.push_back(part(MainPart));
+    if (x == 640 && y == 0) show.right.insert(part(RightPart));
+    if (x == 0 && y == 480) show.lower.insert(part(LowerPart));
+  });
+  ::testing::internal::CaptureStderr();
+  show.exitCode = RunShowProgram();
+  ::testing::internal::GetCapturedStderr();
+  headless::SetPresentHook(nullptr);
+  return show;
+}
+
+// zelvane started in a folder, its standard error kept in a file there.
+class ShowProcess {
+ public:
+  ShowProcess(const fs::path& folder, const std::vector<std::pair<const char*, const char*>>& env)
+      : errors_(folder / "stderr.txt") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      const int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err, 2);
+      for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
+      execl(ZELVANE_PROGRAM, "zelvane", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ShowProcess() {
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool Running() {
+    if (exited_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) Record(status);
+    return !exited_;
+  }
+  // Pauses the program; false once it has ended.
+  bool Pause() {
+    if (!Running()) return false;
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) Record(status);
+    return !exited_;
+  }
+  void Resume() { kill(pid_, SIGCONT); }
+  void Signal(int number) { kill(pid_, number); }
+  // The exit code, or -1 if it did not end in time (then it is killed).
+  int WaitForEnd(std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Running() && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+      return -1;
+    }
+    return code_;
+  }
+  std::string Errors() const { return ReadText(errors_); }
+
+ private:
+  void Record(int status) {
+    exited_ = true;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  fs::path errors_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows may go while we look
+
+// What a window manager sends when the user closes the window.
+void CloseWindow(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+// A private X server for one test, large enough that the report box SDL centres on the screen
+// stays clear of the show window's 1024 x 790.
+class OnXvfb : public ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    server_ = fork();
+    if (server_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp(XVFB_PROGRAM, "Xvfb", TestDisplay, "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto end = Clock::now() + 15s;
+    while (!display_ && Clock::now() < end) {
+      int status = 0;
+      ASSERT_NE(waitpid(server_, &status, WNOHANG), server_)
+          << "Xvfb " << TestDisplay << " ended at once; is that display taken?";
+      display_ = XOpenDisplay(TestDisplay);
+      if (!display_) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_NE(display_, nullptr) << "Xvfb " << TestDisplay << " did not come up";
+    XSetErrorHandler(IgnoreXErrors);
+  }
+  void TearDown() override {
+    show_.reset();
+    if (display_) XCloseDisplay(display_);
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    ScratchFolder::TearDown();
+  }
+
+  ShowProcess& StartShow() {
+    show_ = std::make_unique<ShowProcess>(
+        folder_, std::vector<std::pair<const char*, const char*>>{{"DISPLAY", TestDisplay},
+                                                                 {"WAYLAND_DISPLAY", nullptr}});
+    return *show_;
+  }
+
+  // The top-level window of that title, waited for while the program runs.
+  Window FindWindow(const std::string& title, std::chrono::seconds limit = 20s) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end && show_->Running()) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      Window found = 0;
+      if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+          if (TitleOf(children[i]) == title) found = children[i];
+        if (children) XFree(children);
+      }
+      if (found) return found;
+      std::this_thread::sleep_for(5ms);
+    }
+    return 0;
+  }
+
+  // The title as either property holds it (SDL's report box sets only the UTF-8 one's type).
+  std::string TitleOf(Window window) {
+    for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool got = XGetWindowProperty(display_, window, XInternAtom(display_, property, False),
+                                          0, 256, False, AnyPropertyType, &type, &format, &count,
+                                          &after, &data) == Success;
+      std::string title = got && data && format == 8 ? reinterpret_cast<const char*>(data) : "";
+      if (data) XFree(data);
+      if (!title.empty()) return title;
+    }
+    return "";
+  }
+
+  // The checksums of the three parts in a picture of the window; `black` when the main part
+  // has nothing on it yet.
+  struct Look {
+    uint32_t main = 0, right = 0, lower = 0;
+    bool black = true;
+  };
+  Look LookAt(Window window) {
+    Look look;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a)) return look;
+    XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(a.width),
+                             static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!shot) return look;
+    EXPECT_EQ(shot->red_mask, 0xFF0000u);
+    EXPECT_EQ(shot->green_mask, 0x00FF00u);
+    EXPECT_EQ(shot->blue_mask, 0x0000FFu);
+    auto part = [&](const Region& r) {
+      std::vector<uint32_t> image(static_cast<size_t>(r.width) * r.height);
+      for (int row = 0; row < r.height; ++row)
+        for (int col = 0; col < r.width; ++col)
+          image[static_cast<size_t>(row) * r.width + col] =
+              static_cast<uint32_t>(XGetPixel(shot, r.x + col, r.y + row)) & 0xFFFFFFu;
+      return image;
+    };
+    const std::vector<uint32_t> main = part(MainPart);
+    for (uint32_t pixel : main) look.black = look.black && pixel == 0;
+    look.main = Crc(main);
+    look.right = Crc(part(RightPart));
+    look.lower = Crc(part(LowerPart));
+    XDestroyImage(shot);
+    return look;
+  }
+
+  Display* display_ = nullptr;
+  pid_t server_ = -1;
+  std::unique_ptr<ShowProcess> show_;
+};
+
+using SdlWindow = OnXvfb;
+
+TEST_F(SdlWindow, ShowsTheHeadlessFramesAtTheTopLeftAndEndsOnTheCross) {
+  CopySampleShow();
+  const HeadlessShow expected = RunHeadless();
+  ASSERT_EQ(expected.exitCode, 0);
+  std::map<uint32_t, size_t> frameOf;
+  for (size_t i = expected.main.size(); i-- > 0;) frameOf[expected.main[i]] = i + 1;
+
+  ShowProcess& show = StartShow();
+  const Window window = FindWindow("Zelvane");
+  ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
+  ASSERT_TRUE(show.Pause());
+
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, window, &a));
+  EXPECT_EQ(a.width, 1024);
+  EXPECT_EQ(a.height, 790);
+  int left = -1, top = -1;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &left, &top, &child);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(top, 0);
+
+  // Let it run in short bursts, each shorter than the closing picture's wait, and look in between.
+  std::set<size_t> seen;
+  bool cross = false;
+  int looks = 0, wrong = 0;
+  const auto end = Clock::now() + 150s;
+  do {
+    const Look look = LookAt(window);
+    if (!look.black) {
+      ++looks;
+      const auto frame = frameOf.find(look.main);
+      const bool known = frame != frameOf.end() && expected.right.count(look.right) &&
+                         expected.lower.count(look.lower);
+      if (!known && ++wrong <= 3)
+        ADD_FAILURE() << "look " << looks << ": main " << (frame != frameOf.end())
+                      << ", right copy " << expected.right.count(look.right) << ", lower copy "
+                      << expected.lower.count(look.lower) << " (1 = one of the headless frames)";
+      if (frame != frameOf.end()) seen.insert(frame->second);
+      cross = cross || look.main == expected.main.back();
+    }
+    show.Resume();
+    std::this_thread::sleep_for(25ms);
+  } while (show.Pause() && Clock::now() < end);
+
+  EXPECT_EQ(wrong, 0) << "of " << looks << " looks";
+  EXPECT_GE(seen.size(), 3u) << "the window should move on from frame to frame";
+  EXPECT_TRUE(cross) << "never saw the closing picture; last frame seen " << *seen.rbegin();
+  EXPECT_EQ(show.WaitForEnd(10s), 0);
+  EXPECT_EQ(show.Errors(), "");
+}
+
+struct ReportCase {
+  const char* missing;
+  size_t framesBefore;  // frames presented before the failing load
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << "without " << c.missing; }
+
+class SdlReport : public OnXvfb, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(SdlReport, ShowsTheBoxThenExitsOneWithTheTextOnStandardError) {
+  CopySampleShow();
+  fs::remove(folder_ / GetParam().missing);
+  const HeadlessShow expected = RunHeadless();
+  ASSERT_EQ(expected.exitCode, 1);
+  ASSERT_EQ(expected.main.size(), GetParam().framesBefore);
+
+  ShowProcess& show = StartShow();
+  const Window box = FindWindow("Anwendungsfehler");
+  ASSERT_NE(box, 0u) << "no report box; stderr: " << show.Errors();
+  EXPECT_TRUE(show.Running()) << "the program must wait for the box to be closed";
+  const std::regex report(
+      "Exception EInOutError in Modul zelvane bei [0-9A-F]{8}\\.\nDatei nicht gefunden\\.\n");
+  EXPECT_TRUE(std::regex_match(show.Errors(), report)) << show.Errors();
+  if (GetParam().framesBefore > 0) {
+    // The window keeps the frame that came before the failing turn; no later frame ran.
+    const Window window = FindWindow("Zelvane");
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(LookAt(window).main, expected.main.back());
+  }
+
+  const std::string press = std::string("DISPLAY=") + TestDisplay + " " + XDOTOOL_PROGRAM +
+                            " key --window " + std::to_string(box) + " Return";
+  ASSERT_EQ(std::system(press.c_str()), 0);
+  EXPECT_EQ(show.WaitForEnd(10s), 1);
+  EXPECT_TRUE(std::regex_match(show.Errors(), report)) << "the report once, nothing else";
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingShape, SdlReport,
+                         ::testing::Values(ReportCase{"quorl.frm", 0},    // at start-up
+                                           ReportCase{"kreis.frm", 255}),  // at the first turn
+                         [](const auto& c) {
+                           return std::string(c.param.missing).substr(0, 5);
+                         });
+
+struct EndingCase {
+  const char* name;
+  void (*act)(Display* display, ShowProcess& show, Window window);
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class SdlEnding : public OnXvfb, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(SdlEnding, EndsTheShowAtOnceWithExitZero) {
+  // Without kreis.frm a show that carried on would end at its first turn with the report.
+  CopySampleShow();
+  fs::remove(folder_ / "kreis.frm");
+  ShowProcess& show = StartShow();
+  const Window window = FindWindow("Zelvane");
+  ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
+  ASSERT_TRUE(show.Pause());
+  GetParam().act(display_, show, window);
+  show.Resume();
+  EXPECT_EQ(show.WaitForEnd(20s), 0);
+  EXPECT_EQ(show.Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Request, SdlEnding,
+    ::testing::Values(
+        EndingCase{"CloseTheWindow",
+                   [](Display* display, ShowProcess&, Window window) {
+                     CloseWindow(display, window);
+                   }},
+        // SDL turns the interrupt into its quit event, the show's WM_QUIT.
+        EndingCase{"Interrupt", [](Display*, ShowProcess& show, Window) { show.Signal(SIGINT); }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// No X server at all: no window can be shown, and the program says so instead of crashing.
+struct NoDisplayCase {
+  const char* name;
+  const char* videoDriver;  // nullptr: whatever SDL falls back to
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+
+class SdlNoDisplay : public ScratchFolder, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(SdlNoDisplay, SaysSoInOneLineAndExitsOne) {
+  CopySampleShow();
+  ShowProcess show(folder_, {{"DISPLAY", nullptr},
+                             {"WAYLAND_DISPLAY", nullptr},
+                             {"SDL_VIDEODRIVER", GetParam().videoDriver}});
+  EXPECT_EQ(show.WaitForEnd(20s), 1);
+  const std::string errors = show.Errors();
+  // Libraries may add their own notes before it; ours is one whole line, and the last.
+  const std::regex last("([\\s\\S]*\n)?zelvane: no display to show the window on \\([^\n]+\\)\n");
+  EXPECT_TRUE(std::regex_match(errors, last)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Unset, SdlNoDisplay,
+                         ::testing::Values(NoDisplayCase{"AnyDriver", nullptr},
+                                           NoDisplayCase{"X11Asked", "x11"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
