@@ -39,21 +39,25 @@ const char* RenderHelp =
     "picture cannot be written.\n";
 
 // PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
-// threads while the show runs on; the queue is short so memory stays small.
+// threads while the show runs on. Pictures waiting or being encoded are held to a budget, so
+// even --scale 8 (155 MB a picture) stays within a few of them.
 class PngWriters {
  public:
   PngWriters() {
     const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    queued_ = 2 * count;
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-    limit_ = 2 * count;
   }
   ~PngWriters() { Finish(); }
 
   // Queues a picture; false once any picture has failed (the reason is printed).
   bool Add(std::string path, std::vector<uint8_t> rgb, int width, int height) {
     std::unique_lock<std::mutex> lock(mutex_);
-    roomy_.wait(lock, [&] { return jobs_.size() < limit_ || failed_; });
+    roomy_.wait(lock, [&] {
+      return held_ == 0 || (held_ + rgb.size() <= Budget && jobs_.size() < queued_) || failed_;
+    });
     if (failed_) return false;
+    held_ += rgb.size();
     jobs_.push_back(Job{std::move(path), std::move(rgb), width, height});
     ready_.notify_one();
     return true;
@@ -81,18 +85,20 @@ class PngWriters {
   void Work() {
     for (;;) {
       Job job;
+      bool skip = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return !jobs_.empty() || closed_; });
         if (jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
-        roomy_.notify_one();
-        if (failed_) continue;
+        skip = failed_;
       }
       std::string error;
-      const bool ok = WritePng(job.path, job.rgb.data(), job.width, job.height, error);
+      const bool ok = skip || WritePng(job.path, job.rgb.data(), job.width, job.height, error);
       std::lock_guard<std::mutex> lock(mutex_);
+      held_ -= job.rgb.size();
+      roomy_.notify_one();
       if (!ok && !failed_) {
         failed_ = true;
         CaptureError("render", error, 3);
@@ -105,7 +111,8 @@ class PngWriters {
   std::condition_variable ready_, roomy_;
   std::deque<Job> jobs_;
   std::vector<std::thread> threads_;
-  size_t limit_ = 2;
+  static constexpr size_t Budget = size_t{512} << 20;
+  size_t held_ = 0, queued_ = 2;
   bool closed_ = false, failed_ = false;
 };
 
