@@ -60,8 +60,8 @@ struct Container {
 const Container Containers[] = {
     {".mp4", "mp4", "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24"},
     {".mov", "mov", "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24"},
-    {".mkv", "matroska", "-c:v ffv1 -level 3 -pix_fmt bgr0"},
-    {".avi", "avi", "-c:v ffv1 -level 3 -pix_fmt bgr0"},
+    {".mkv", "matroska", "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0"},
+    {".avi", "avi", "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0"},
 };
 const char* Lossy = "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p";
 
