@@ -1,0 +1,183 @@
+// The quick projection and the portable integer arithmetic against the x87 unit itself, over
+// every input a show can give: all blended depths and coordinates, every angle of the timeline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "render/extended.h"
+#include "render/projection.h"
+
+#if ZELVANE_HAS_X87
+
+namespace {
+
+// A small generator of our own, so the cases do not depend on the library's.
+struct Mix {
+  uint64_t state;
+  uint64_t Next() {
+    state += 0x9E3779B97F4A7C15u;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+  int32_t Between(int32_t low, int32_t high) {
+    return low + static_cast<int32_t>(Next() % static_cast<uint64_t>(high - low + 1));
+  }
+};
+
+// Runs body(index) for index 0 ... count - 1 on every core.
+template <typename Body>
+void OnAllCores(int count, Body body) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < cores; ++t)
+    threads.emplace_back([&] {
+      UseExtendedPrecision();  // each thread has its own control word
+      for (int i; (i = next++) < count;) body(i);
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
+TEST(ExactProjection, EveryDepthAndCoordinateMatchesTheUnit) {
+  UseExtendedPrecision();
+  // Blended depths are 1 ... 254 and rotated coordinates stay within 180; the table covers more.
+  long mismatches = 0, softMismatches = 0;
+  for (int w = 1; w <= 255; ++w)
+    for (int u = -511; u <= 511; ++u) {
+      const int32_t unit = X87ProjectCoordinate(u, w);
+      if (ProjectCoordinate(u, w) != unit && ++mismatches < 10)
+        ADD_FAILURE() << "quick w " << w << " u " << u << ": unit " << unit;
+      if (SoftProjectCoordinate(u, w) != unit && ++softMismatches < 10)
+        ADD_FAILURE() << "soft w " << w << " u " << u << ": unit " << unit;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(softMismatches, 0);
+
+  // Past the table: depths and coordinates no show gives, negative depths, results far out.
+  Mix mix{1};
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t u = i % 2 ? mix.Between(-2000000, 2000000) : mix.Between(-5000, 5000);
+    int32_t w = i % 3 ? mix.Between(-70000, 70000) : mix.Between(-300, 300);
+    if (w == 0) w = 1;
+    const int32_t unit = X87ProjectCoordinate(u, w);
+    ASSERT_EQ(ProjectCoordinate(u, w), unit) << "w " << w << " u " << u;
+    ASSERT_EQ(SoftProjectCoordinate(u, w), unit) << "w " << w << " u " << u;
+  }
+}
+
+TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
+  // Blended x and y lie in -127 ... 127 (shape and random coordinates in -128 ... 128 times
+  // 255 / 256); one more on each side for good measure.
+  constexpr int Low = -128, High = 128;
+  std::vector<double> angles(RotationFrames);
+  UseExtendedPrecision();
+  for (int n = 1; n < RotationFrames; ++n) angles[n] = X87NextRotationAngle(angles[n - 1]);
+  std::atomic<long> quickWrong{0}, softWrong{0}, tableWrong{0}, fallbacks{0};
+  OnAllCores(RotationFrames, [&](int n) {
+    const double c = static_cast<double>(FpuCos(angles[n]));
+    const double s = static_cast<double>(FpuSin(angles[n]));
+    double tc = 0, ts = 0;
+    if (!TabledRotation(n, tc, ts) || tc != c || ts != s) ++tableWrong;
+    const double rows[2][3] = {{c, s, 0}, {s, -c, 0}};
+    long localFallbacks = 0;
+    for (int x = Low; x <= High; ++x)
+      for (int y = Low; y <= High; ++y)
+        for (const double* m : rows) {
+          const int32_t unit = X87RotateRow(m, x, y, 30);
+          int32_t quick = 0;
+          if (QuickRotate(m[0], m[1], x, y, quick)) {
+            if (quick != unit) ++quickWrong;
+          } else {
+            ++localFallbacks;
+            if (SoftRotateRow(m, x, y, 30) != unit) ++softWrong;
+          }
+        }
+    fallbacks += localFallbacks;
+  });
+  EXPECT_EQ(tableWrong, 0) << "the rotation table is not what this unit gives; rebuild it";
+  EXPECT_EQ(quickWrong, 0);
+  EXPECT_EQ(softWrong, 0) << "of " << fallbacks << " points the quick sum left to it";
+  double c = 0, s = 0;
+  EXPECT_FALSE(TabledRotation(RotationFrames, c, s)) << "no show reaches that frame";
+}
+
+TEST(ExactRotation, SoftRowsMatchTheUnitAnywhere) {
+  // The integer path alone, away from the show's inputs: any double entries, any coordinates,
+  // sums that cancel, and whole-number sums at angle 0.
+  UseExtendedPrecision();
+  // Sums that end exactly half a step below a whole number, just past that, and just below a
+  // power of two, where the step halves: the truncation shows how the tie was rounded.
+  struct Case {
+    double m[3];
+    int32_t x, y, z;
+  };
+  const double below = std::ldexp(1 + 0x1p-52, -34);
+  for (const Case& c : {Case{{1, 0x1p-34, 0}, (1 << 30) + 1, -1, 0},
+                        Case{{1, below, 0}, (1 << 30) + 1, -1, 0},
+                        Case{{1, 0x1p-35, 0}, 1 << 30, -1, 0},
+                        Case{{1, std::ldexp(1 + 0x1p-52, -35), 0}, 1 << 30, -1, 0},
+                        Case{{-1, 0x1p-34, 0}, (1 << 30) + 1, 1, 0},
+                        Case{{1, 0x1p-34, 0x1p-60}, (1 << 30) + 1, -1, 1},
+                        Case{{0.5, 0.5, 0}, 3, -1, 0}, Case{{0x1p-70, 0, 1}, 5, 9, -7}})
+    EXPECT_EQ(SoftRotateRow(c.m, c.x, c.y, c.z), X87RotateRow(c.m, c.x, c.y, c.z))
+        << c.x << " * " << c.m[0] << " + " << c.y << " * " << c.m[1];
+
+  Mix mix{2};
+  const double fixed[][3] = {{1, 0, 0}, {0, -1, 0}, {0.5, 0.25, 0}, {-1, 1, 1}, {0, 0, 1}};
+  for (int i = 0; i < 300000; ++i) {
+    double m[3];
+    if (i % 4 == 0) {
+      std::copy(fixed[i / 4 % 5], fixed[i / 4 % 5] + 3, m);
+    } else {
+      for (double& e : m) {
+        const int64_t bits = static_cast<int64_t>(mix.Next() >> 11) - (int64_t{1} << 52);
+        // Scales far apart too, so that sums lose whole words of the smaller term.
+        e = std::ldexp(static_cast<double>(bits), -mix.Between(40, 150));
+      }
+    }
+    const int32_t x = i % 3 ? mix.Between(-300, 300) : static_cast<int32_t>(mix.Next());
+    const int32_t y = i % 5 ? mix.Between(-300, 300) : static_cast<int32_t>(mix.Next());
+    const int32_t z = i % 2 ? mix.Between(-255, 255) : static_cast<int32_t>(mix.Next());
+    ASSERT_EQ(SoftRotateRow(m, x, y, z), X87RotateRow(m, x, y, z))
+        << m[0] << " " << m[1] << " " << m[2] << " at " << x << "," << y << "," << z;
+  }
+}
+
+TEST(ExactAngle, StepsMatchTheUnitFarPastTheShow) {
+  UseExtendedPrecision();
+  double unit = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const double next = X87NextRotationAngle(unit);
+    ASSERT_EQ(SoftNextRotationAngle(unit), next) << "step " << n;
+    ASSERT_EQ(NextRotationAngle(unit), next) << "step " << n;
+    unit = next;
+  }
+  Mix mix{3};
+  for (int i = 0; i < 100000; ++i) {
+    const double angle = static_cast<double>(mix.Next() >> 11) * 0x1p-43;  // 0 ... 1024
+    ASSERT_EQ(SoftNextRotationAngle(angle), X87NextRotationAngle(angle)) << angle;
+  }
+}
+
+TEST(ExactMorph, TabledWeightsAreTheUnitsAtEveryPhase) {
+  UseExtendedPrecision();
+  for (int phase = 0; phase < 256; ++phase)
+    EXPECT_EQ(TabledMorphWeights[phase], X87MorphWeight(static_cast<uint8_t>(phase))) << phase;
+}
+
+#else
+
+TEST(ExactArithmetic, NeedsTheUnitToCompareWith) {
+  GTEST_SKIP() << "no x87 unit on this target: the portable path was checked against it on x86";
+}
+
+#endif
