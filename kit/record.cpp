@@ -182,7 +182,9 @@ int RecordCommand(int argc, char** argv) {
                 " -pixel_format rgb24 -video_size " + std::to_string(frame.image.width * k) +
                 "x" + std::to_string(frame.image.height * k) + " -framerate " +
                 std::to_string(fps) + " -i - " + (lossless ? container->lossless : Lossy) +
-                (container->muxer == std::string("mp4") ? " -movflags +faststart" : "") +
+                (container->extension == std::string(".mp4") || container->extension == std::string(".mov")
+                     ? " -movflags +faststart"
+                     : "") +
                 " -f " + container->muxer + " " + Quoted(part);
             std::fflush(nullptr);
 #ifdef _WIN32
@@ -204,7 +206,7 @@ int RecordCommand(int argc, char** argv) {
           return frame.number < range.to;
         });
   }
-  if (!pipe) return code;
+  if (!pipe) return broken ? 3 : code;
   if (std::fflush(pipe) != 0) broken = true;
   const int status = EncoderStatus(ZELVANE_PCLOSE(pipe));
   if (broken || status != 0) {
