@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(sheet.bitsPerPixel == 0 && sheet.pixels.empty(), "not a BMP loads nothing");
     return 0;
   }
-  fuzz::Check(sheet.width >= 0, "no negative width");
+  fuzz::Check(sheet.width >= 0 && sheet.height >= 0, "no negative size");
   if (sheet.width > 0 && sheet.height > 0) {
     fuzz::Check(sheet.rowBytes == PaddedRowBytes(static_cast<uint64_t>(sheet.width),
                                                  static_cast<uint64_t>(sheet.bitsPerPixel)),
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t sum = 0;
   for (int row = -1; row <= 32; ++row)
     for (int column = -1; column <= 16; ++column) sum += ReadPixel(sheet, row, column);
-  sum += ReadPixel(sheet, sheet.height - 1, sheet.width - 1);
+  if (sheet.width > 0 && sheet.height > 0)
+    sum += ReadPixel(sheet, sheet.height - 1, sheet.width - 1);
   const int bits = sheet.bitsPerPixel;
   if (bits != 1 && bits != 4 && bits != 8) fuzz::Check(sum == 0, "other depths read as 0");
   return 0;

@@ -119,7 +119,10 @@ void LoadBitmapFile(Surface& sheet, const char* fileName) {
   // Width below 2^31 and depth below 2^16 keep the row length far from overflow; the whole
   // picture's size is only formed once it is known to be sane.
   const uint64_t rowBytes = PaddedRowBytes(static_cast<uint64_t>(width), bitsPerPixel);
-  const bool huge = rowBytes != 0 && static_cast<uint64_t>(height) > MaxSheetBytes / rowBytes;
+  // A surface holds at most 2^31 - 1 rows: the one taller picture a header can declare (2^31
+  // rows, top-down) is too big even when its rows take no bytes.
+  const bool huge = height > INT32_MAX ||
+                    (rowBytes != 0 && static_cast<uint64_t>(height) > MaxSheetBytes / rowBytes);
   const uint64_t imageBytes = huge ? UINT64_MAX : rowBytes * static_cast<uint64_t>(height);
 
   uint64_t fileSize = 0;

@@ -153,8 +153,11 @@ std::vector<Case> Cases() {
        Fails("EOutOfMemory", OutOfMemory), true},
       {"huge core sheet", {"01.bmp", Change::Replace, CoreSheet(65535, 65535, 8)},
        Fails("EReadError", ReadError), true},
-      {"huge sheet of depth 0", {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
-       BlackTiles, true},
+      // Found by fuzzing: 2^31 rows became a surface of negative height.
+      {"2^31 rows of depth 0", {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
+       Fails("EOutOfMemory", OutOfMemory), true},
+      {"2^31 - 1 rows of depth 0",
+       {"01.bmp", Change::Replace, Sheet(INT32_MAX, -INT32_MAX, 0, 0, {})}, BlackTiles, true},
       // Every row is there, so the picture is not short: it is too big.
       {"huge sheet, rows all there",
        {"01.bmp", Change::Replace, Sheet(16384, 16385, 8, 0, {}), 1078 + 16384ull * 16385},
