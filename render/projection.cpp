@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELVANE_SSE2 1
+#endif
+
 #include "platform/surface.h"
 #include "render/extended.h"
 #include "shapes/shapes.h"
@@ -296,22 +301,42 @@ inline int32_t QuickProject(const ProjectionTable& table, int32_t u, int32_t w) 
 
 }  // namespace
 
-bool QuickRotate(double c, double s, int32_t x, int32_t y, int32_t& result) {
-  // For |x|, |y| <= 1024 and |c|, |s| <= 1 the products are exact in 64 bits and the sum in
-  // doubles lies within 2^-41 of the exact one, which the unit rounds by at most 2^-53: unless
-  // that lands within 2^-40 of a whole number both truncate alike.
+bool QuickTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v) {
+  // For |x|, |y| <= 1024 and |c|, |s| <= 1 the products are exact in 64 bits and the sums in
+  // doubles lie within 2^-41 of the exact ones, which the unit rounds by at most 2^-53: unless
+  // a sum lands within 2^-40 of a whole number both truncate alike.
   if (x < -1024 || x > 1024 || y < -1024 || y > 1024) return false;
-  const double sum = static_cast<double>(x) * c + static_cast<double>(y) * s;
-  const double magnitude = std::fabs(sum);
-  const double fraction = magnitude - static_cast<double>(static_cast<int32_t>(magnitude));
-  constexpr double Margin = 0x1p-40;
-  if (fraction < Margin || fraction > 1 - Margin) {
-    if (x != 0 || y != 0) return false;
-    result = 0;  // 0 * c + 0 * s is 0 at any angle
+  if (x == 0 && y == 0) {
+    u = v = 0;  // 0 * c + 0 * s is 0 at any angle
     return true;
   }
-  result = static_cast<int32_t>(sum);
+  constexpr double Margin = 0x1p-40;
+#if ZELVANE_SSE2
+  // u in the low lane, v in the high one: x * (c, s) + y * (s, -c).
+  const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), _mm_set_pd(s, c)),
+                                 _mm_mul_pd(_mm_set1_pd(y), _mm_set_pd(-c, s)));
+  const __m128d magnitude = _mm_and_pd(sum, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
+  const __m128d fraction =
+      _mm_sub_pd(magnitude, _mm_cvtepi32_pd(_mm_cvttpd_epi32(magnitude)));
+  const __m128d near = _mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(Margin)),
+                                 _mm_cmpgt_pd(fraction, _mm_set1_pd(1 - Margin)));
+  if (_mm_movemask_pd(near)) return false;
+  const __m128i whole = _mm_cvttpd_epi32(sum);
+  u = _mm_cvtsi128_si32(whole);
+  v = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
   return true;
+#else
+  const double su = static_cast<double>(x) * c + static_cast<double>(y) * s;
+  const double sv = static_cast<double>(x) * s + static_cast<double>(y) * -c;
+  for (const double sum : {su, sv}) {
+    const double magnitude = std::fabs(sum);
+    const double fraction = magnitude - static_cast<double>(static_cast<int32_t>(magnitude));
+    if (fraction < Margin || fraction > 1 - Margin) return false;
+  }
+  u = static_cast<int32_t>(su);
+  v = static_cast<int32_t>(sv);
+  return true;
+#endif
 }
 
 int MorphWeight(uint8_t phase) {
@@ -405,8 +430,10 @@ void ProjectPoints(Surface& surface) {
     const bool behind = zb <= 0;
     const int32_t w = behind ? 1 : zb;
     int32_t u, v;
-    if (!quick || !QuickRotate(c, s, xb, yb, u)) u = ExactRotateRow(rowU, xb, yb, w);
-    if (!quick || !QuickRotate(s, -c, xb, yb, v)) v = ExactRotateRow(rowV, xb, yb, w);
+    if (!quick || !QuickTurn(c, s, xb, yb, u, v)) {
+      u = ExactRotateRow(rowU, xb, yb, w);
+      v = ExactRotateRow(rowV, xb, yb, w);
+    }
     const int32_t sx = QuickProject(table, u, w);
     const int32_t sy = QuickProject(table, v, w);
     const bool inside = !behind && sx > -315 && sx < 315 && sy > -235 && sy < 235;

@@ -16,9 +16,10 @@ int MorphWeight(uint8_t phase);
 void BuildRotation();
 // Screen offset of a rotated coordinate at depth w: truncate(u / (w / 50)), in extended precision.
 int32_t ProjectCoordinate(int32_t u, int32_t w);
-// truncate(x * c + y * s) as the 80-bit unit gives it, when a double sum settles it (|x|, |y|
-// <= 1024, |c|, |s| <= 1, and the sum not within 2^-40 of a whole number); false otherwise.
-bool QuickRotate(double c, double s, int32_t x, int32_t y, int32_t& result);
+// u = truncate(x * c + y * s) and v = truncate(x * s - y * c) as the 80-bit unit gives them,
+// when double sums settle both (|x|, |y| <= 1024, |c|, |s| <= 1, and neither sum within 2^-40
+// of a whole number); false otherwise.
+bool QuickTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v);
 // The angle after one frame's step of 0.013.
 double NextRotationAngle(double angle);
 void ProjectPoints(Surface& surface);

@@ -87,20 +87,20 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
     const double s = static_cast<double>(FpuSin(angles[n]));
     double tc = 0, ts = 0;
     if (!TabledRotation(n, tc, ts) || tc != c || ts != s) ++tableWrong;
-    const double rows[2][3] = {{c, s, 0}, {s, -c, 0}};
+    const double rowU[3] = {c, s, 0}, rowV[3] = {s, -c, 0};
     long localFallbacks = 0;
     for (int x = Low; x <= High; ++x)
-      for (int y = Low; y <= High; ++y)
-        for (const double* m : rows) {
-          const int32_t unit = X87RotateRow(m, x, y, 30);
-          int32_t quick = 0;
-          if (QuickRotate(m[0], m[1], x, y, quick)) {
-            if (quick != unit) ++quickWrong;
-          } else {
-            ++localFallbacks;
-            if (SoftRotateRow(m, x, y, 30) != unit) ++softWrong;
-          }
+      for (int y = Low; y <= High; ++y) {
+        const int32_t unitU = X87RotateRow(rowU, x, y, 30), unitV = X87RotateRow(rowV, x, y, 30);
+        int32_t u = 0, v = 0;
+        if (QuickTurn(c, s, x, y, u, v)) {
+          if (u != unitU || v != unitV) ++quickWrong;
+        } else {
+          ++localFallbacks;
+          if (SoftRotateRow(rowU, x, y, 30) != unitU || SoftRotateRow(rowV, x, y, 30) != unitV)
+            ++softWrong;
         }
+      }
     fallbacks += localFallbacks;
   });
   EXPECT_EQ(tableWrong, 0) << "the rotation table is not what this unit gives; rebuild it";
