@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int bits = TileSheet.bitsPerPixel;
   if (bits != 8)
-    fuzz::Check(HighestValue(BackgroundSurface) <= (bits == 4 ? 15u : bits == 1 ? 1u : 0u),
+    fuzz::Check(HighestValue(BackgroundSurface) <= (bits == 4   ? 15u
+                                                    : bits == 1 ? 1u
+                                                                : 0u),
                 "tiles hold only values the sheet's depth can give");
   return 0;
 }

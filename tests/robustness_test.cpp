@@ -3,8 +3,8 @@
 // reader decodes what it takes is in bitmap_test.cpp and shapes_test.cpp.
 #include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +49,9 @@ Bytes Sheet(int32_t width, int32_t height, int bits, int compression, const Byte
 }
 
 // Both tiles of an 8-bit 16 x 32 sheet, every pixel 200.
-Bytes TileRows(size_t rows = 32) { return Bytes(16 * rows, 200); }
+Bytes TileRows(size_t rows = 32) {
+  return Bytes(16 * rows, 200);
+}
 
 Bytes WithOffset(Bytes sheet, uint32_t offset) {
   Put32(sheet, 10, offset);
@@ -76,7 +78,8 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // What a case changes in a copy of the sample show.
@@ -114,80 +117,100 @@ struct Case {
   std::string name;
   Change change;
   Outcome outcome;
-  bool bomb = false;  // a few bytes that declare far more picture than they hold
+  bool bomb = false;  // declares a picture of many megabytes: run again under a memory limit
 };
 
 std::vector<Case> Cases() {
   std::vector<Case> cases = {
-      {"unreadable shape", {"quorl.frm", Change::Unreadable, {}},
+      {"unreadable shape",
+       {"quorl.frm", Change::Unreadable, {}},
        Fails("EInOutError", "Dateizugriff verweigert\\.")},
       {"empty shape", {"quorl.frm", Change::Replace, {}}, Fails("EInOutError", EndOfFile)},
-      {"odd-sized shape", {"1.frm", Change::Replace, {128, 128, 7}},
+      {"odd-sized shape",
+       {"1.frm", Change::Replace, {128, 128, 7}},
        Fails("EInOutError", EndOfFile)},
       // Records after the 4,001st are never read, whatever they are: the sample frames exactly.
       {"over-long shape", {"quorl.frm", Change::Append, Bytes(1001, 0xEE)}, RunsOn},
-      {"folder as shape", {"1.frm", Change::Folder, {}},
+      {"folder as shape",
+       {"1.frm", Change::Folder, {}},
        Fails("EInOutError", "Dateizugriff verweigert\\.")},
       {"folder as sheet", {"01.bmp", Change::Folder, {}}, Fails("EFOpenError", SheetNotOpened)},
-      {"unreadable sheet", {"01.bmp", Change::Unreadable, {}},
+      {"unreadable sheet",
+       {"01.bmp", Change::Unreadable, {}},
        Fails("EFOpenError", SheetNotOpened)},
       {"1-byte sheet", {"01.bmp", Change::Replace, {'B'}}, Fails("EReadError", ReadError)},
-      {"not-BM sheet", {"01.bmp", Change::Replace, [] {
-                          Bytes b = Sheet(16, 32, 8, 0, TileRows());
-                          b[1] = 'A';
-                          return b;
-                        }()},
+      {"not-BM sheet",
+       {"01.bmp", Change::Replace,
+        [] {
+          Bytes b = Sheet(16, 32, 8, 0, TileRows());
+          b[1] = 'A';
+          return b;
+        }()},
        BlackTiles},
-      {"truncated rows", {"01.bmp", Change::Replace, Sheet(16, 32, 8, 0, TileRows(31))},
+      {"truncated rows",
+       {"01.bmp", Change::Replace, Sheet(16, 32, 8, 0, TileRows(31))},
        Fails("EReadError", ReadError)},
       {"zero-sized sheet", {"01.bmp", Change::Replace, Sheet(0, 0, 8, 0, {})}, BlackTiles},
-      {"negative width", {"01.bmp", Change::Replace, Sheet(-16, 32, 8, 0, TileRows())},
-       BlackTiles},
-      {"negative height is top-down", {"01.bmp", Change::Replace, Sheet(16, -32, 8, 0, TileRows())},
+      {"negative width", {"01.bmp", Change::Replace, Sheet(-16, 32, 8, 0, TileRows())}, BlackTiles},
+      {"negative height is top-down",
+       {"01.bmp", Change::Replace, Sheet(16, -32, 8, 0, TileRows())},
        ColouredTiles},
       {"huge sheet, rows missing",
        {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 0, TileRows())},
-       Fails("EReadError", ReadError), true},
+       Fails("EReadError", ReadError),
+       true},
       {"huge sheet, run lengths",
        {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 1, {0, 1})},
-       Fails("EOutOfMemory", OutOfMemory), true},
-      {"huge core sheet", {"01.bmp", Change::Replace, CoreSheet(65535, 65535, 8)},
-       Fails("EReadError", ReadError), true},
+       Fails("EOutOfMemory", OutOfMemory),
+       true},
+      {"huge core sheet",
+       {"01.bmp", Change::Replace, CoreSheet(65535, 65535, 8)},
+       Fails("EReadError", ReadError),
+       true},
       // Found by fuzzing: 2^31 rows became a surface of negative height.
-      {"2^31 rows of depth 0", {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
-       Fails("EOutOfMemory", OutOfMemory), true},
+      {"2^31 rows of depth 0",
+       {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
+       Fails("EOutOfMemory", OutOfMemory),
+       true},
       {"2^31 - 1 rows of depth 0",
-       {"01.bmp", Change::Replace, Sheet(INT32_MAX, -INT32_MAX, 0, 0, {})}, BlackTiles, true},
+       {"01.bmp", Change::Replace, Sheet(INT32_MAX, -INT32_MAX, 0, 0, {})},
+       BlackTiles,
+       true},
       // Every row is there, so the picture is not short: it is too big.
       {"huge sheet, rows all there",
        {"01.bmp", Change::Replace, Sheet(16384, 16385, 8, 0, {}), 1078 + 16384ull * 16385},
-       Fails("EOutOfMemory", OutOfMemory), true},
+       Fails("EOutOfMemory", OutOfMemory),
+       true},
       {"huge 64-bit row, run lengths",
        {"01.bmp", Change::Replace, Sheet(1 << 28, 1, 64, 1, {0, 1})},
-       Fails("EOutOfMemory", OutOfMemory), true},
+       Fails("EOutOfMemory", OutOfMemory),
+       true},
       // The largest picture a few bytes may still ask for: 256 MiB of pixels, then tiles.
       {"largest sheet, run lengths",
        {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {16, 9, 0, 1})},
-       ColouredTiles, true},
+       ColouredTiles,
+       true},
       // The most any sheet makes the show hold: that picture and as many bytes of runs.
       {"largest sheet and runs",
        {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {}), 1078 + (256ull << 20)},
-       BlackTiles, true},
+       BlackTiles,
+       true},
       {"run lengths past every edge",
        {"01.bmp", Change::Replace,
         Sheet(16, 32, 8, 1, {255, 9, 0, 0, 0, 2, 200, 0, 5, 6, 0, 40, 1, 2, 3})},
        ColouredTiles},
-      {"offset past the end", {"01.bmp", Change::Replace,
-                               WithOffset(Sheet(16, 32, 8, 0, TileRows()), 0xFFFFFFF0u)},
+      {"offset past the end",
+       {"01.bmp", Change::Replace, WithOffset(Sheet(16, 32, 8, 0, TileRows()), 0xFFFFFFF0u)},
        Fails("EReadError", ReadError)},
-      {"run lengths past the end", {"01.bmp", Change::Replace,
-                                    WithOffset(Sheet(16, 32, 8, 1, {16, 9}), 0xFFFFFFF0u)},
+      {"run lengths past the end",
+       {"01.bmp", Change::Replace, WithOffset(Sheet(16, 32, 8, 1, {16, 9}), 0xFFFFFFF0u)},
        BlackTiles},
   };
   for (int bits : {0, 2, 7, 16, 24, 32, 64}) {
     const Bytes rows(static_cast<size_t>(PaddedRowBytes(16, static_cast<uint64_t>(bits)) * 32),
                      0xFF);
-    cases.push_back({"depth " + std::to_string(bits), {"01.bmp", Change::Replace, Sheet(16, 32, bits, 0, rows)},
+    cases.push_back({"depth " + std::to_string(bits),
+                     {"01.bmp", Change::Replace, Sheet(16, 32, bits, 0, rows)},
                      BlackTiles});
   }
   return cases;
@@ -222,12 +245,14 @@ class BadInputs : public ScratchFolder {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    for (const char* name : {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
-                             "mirevan.frm", "01.bmp"})
+    for (const char* name :
+         {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm", "mirevan.frm", "01.bmp"})
       WriteFile(folder / name, ReadBytes(fs::path(ZELVANE_ASSETS) / name));
     const fs::path file = folder / change.file;
     switch (change.kind) {
-      case Change::Replace: WriteFile(file, change.bytes); break;
+      case Change::Replace:
+        WriteFile(file, change.bytes);
+        break;
       case Change::Append: {
         Bytes bytes = ReadBytes(file);
         bytes.insert(bytes.end(), change.bytes.begin(), change.bytes.end());
@@ -238,7 +263,9 @@ class BadInputs : public ScratchFolder {
         fs::remove(file);
         fs::create_directory(file);
         break;
-      case Change::Unreadable: fs::permissions(file, fs::perms::none); break;
+      case Change::Unreadable:
+        fs::permissions(file, fs::perms::none);
+        break;
     }
     if (change.growTo) fs::resize_file(file, change.growTo);
     // Everyone may read the rest, so only the case's own change can deny anything.
@@ -255,8 +282,8 @@ class BadInputs : public ScratchFolder {
     ShowRun run = [&] {
       const ModesCount modes;
       return RunWholeShow(static_cast<long>(Frames), [&] {
-        highest = *std::max_element(BackgroundSurface.pixels.begin(),
-                                    BackgroundSurface.pixels.end());
+        highest =
+            *std::max_element(BackgroundSurface.pixels.begin(), BackgroundSurface.pixels.end());
       });
     }();
     fs::current_path(folder_);
@@ -324,8 +351,8 @@ TEST_F(BadInputs, TinyFilesDeclaringHugePicturesAllocateLittle) {
     if (child == 0) {
       long pages = 0;
       std::ifstream("/proc/self/statm") >> pages;
-      const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                           (768ull << 20);
+      const rlim_t limit =
+          static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (768ull << 20);
       const rlimit bound{limit, limit};
       setrlimit(RLIMIT_AS, &bound);
       static bool refused = false;
