@@ -18,8 +18,8 @@ platform::WindowProcedure Procedure = nullptr;
 
 // One group of presentations: where it draws, and which parts of the window it covered.
 SDL_Surface* Target = nullptr;
-bool Direct = false;                // drawing straight into the window's pixels
-std::vector<uint32_t> Composed;     // otherwise into this 0x00RRGGBB image, converted at the end
+bool Direct = false;             // drawing straight into the window's pixels
+std::vector<uint32_t> Composed;  // otherwise into this 0x00RRGGBB image, converted at the end
 uint32_t* Image = nullptr;
 int ImageWidth = 0, ImageHeight = 0;
 SDL_Rect Covered[8];
@@ -39,29 +39,38 @@ bool ShowsNothing(const char* driver) {
 // Windows message numbers for the SDL events that have one; the show only tells close, paint
 // and quit apart, and hands everything else to the default procedure.
 constexpr uint32_t MessageNull = 0x0000, MessageMove = 0x0003, MessageSize = 0x0005,
-                   MessageSetFocus = 0x0007, MessageKillFocus = 0x0008,
-                   MessageShowWindow = 0x0018, MessageKeyDown = 0x0100, MessageKeyUp = 0x0101,
-                   MessageChar = 0x0102, MessageMouseMove = 0x0200, MessageButtonDown = 0x0201,
-                   MessageButtonUp = 0x0202, MessageMouseWheel = 0x020A,
-                   MessageMouseLeave = 0x02A3;
+                   MessageSetFocus = 0x0007, MessageKillFocus = 0x0008, MessageShowWindow = 0x0018,
+                   MessageKeyDown = 0x0100, MessageKeyUp = 0x0101, MessageChar = 0x0102,
+                   MessageMouseMove = 0x0200, MessageButtonDown = 0x0201, MessageButtonUp = 0x0202,
+                   MessageMouseWheel = 0x020A, MessageMouseLeave = 0x02A3;
 
 uint32_t WindowEventMessage(uint8_t event) {
   switch (event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_HIDDEN: return MessageShowWindow;
-    case SDL_WINDOWEVENT_EXPOSED: return platform::MessagePaint;
-    case SDL_WINDOWEVENT_MOVED: return MessageMove;
+    case SDL_WINDOWEVENT_HIDDEN:
+      return MessageShowWindow;
+    case SDL_WINDOWEVENT_EXPOSED:
+      return platform::MessagePaint;
+    case SDL_WINDOWEVENT_MOVED:
+      return MessageMove;
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: return MessageSize;
-    case SDL_WINDOWEVENT_ENTER: return MessageMouseMove;
-    case SDL_WINDOWEVENT_LEAVE: return MessageMouseLeave;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: return MessageSetFocus;
-    case SDL_WINDOWEVENT_FOCUS_LOST: return MessageKillFocus;
-    case SDL_WINDOWEVENT_CLOSE: return platform::MessageClose;
-    default: return MessageNull;
+    case SDL_WINDOWEVENT_RESTORED:
+      return MessageSize;
+    case SDL_WINDOWEVENT_ENTER:
+      return MessageMouseMove;
+    case SDL_WINDOWEVENT_LEAVE:
+      return MessageMouseLeave;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      return MessageSetFocus;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      return MessageKillFocus;
+    case SDL_WINDOWEVENT_CLOSE:
+      return platform::MessageClose;
+    default:
+      return MessageNull;
   }
 }
 
@@ -92,13 +101,15 @@ platform::Message MessageFor(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       windowId = event.motion.windowID;
       record.message = MessageMouseMove;
-      record.lParam = static_cast<intptr_t>((event.motion.y & 0xFFFF) << 16 | (event.motion.x & 0xFFFF));
+      record.lParam =
+          static_cast<intptr_t>((event.motion.y & 0xFFFF) << 16 | (event.motion.x & 0xFFFF));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       windowId = event.button.windowID;
       record.message = event.type == SDL_MOUSEBUTTONDOWN ? MessageButtonDown : MessageButtonUp;
-      record.lParam = static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 | (event.button.x & 0xFFFF));
+      record.lParam =
+          static_cast<intptr_t>((event.button.y & 0xFFFF) << 16 | (event.button.x & 0xFFFF));
       break;
     case SDL_MOUSEWHEEL:
       windowId = event.wheel.windowID;
@@ -118,6 +129,10 @@ namespace platform {
 WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int height) {
   // A window of a show should leave the desktop's compositor alone.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+  // Closing the window is the window's destruction, not a quit request: the procedure decides.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   if (ShowsNothing(driver)) NoDisplay("SDL found none; is DISPLAY or WAYLAND_DISPLAY set?");
@@ -133,7 +148,9 @@ WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int he
   return Window;
 }
 
-void SetWindowProcedure(WindowHandle, WindowProcedure procedure) { Procedure = procedure; }
+void SetWindowProcedure(WindowHandle, WindowProcedure procedure) {
+  Procedure = procedure;
+}
 
 bool TakeMessage(Message& record) {
   SDL_Event event;
@@ -159,8 +176,8 @@ void BeginPresent(WindowHandle) {
   if (!Target) return;
   ImageWidth = Target->w;
   ImageHeight = Target->h;
-  Direct = Target->format->format == SDL_PIXELFORMAT_RGB888 &&
-           Target->pitch == ImageWidth * 4 && !SDL_MUSTLOCK(Target);
+  Direct = Target->format->format == SDL_PIXELFORMAT_RGB888 && Target->pitch == ImageWidth * 4 &&
+           !SDL_MUSTLOCK(Target);
   if (Direct) {
     Image = static_cast<uint32_t*>(Target->pixels);
   } else {
@@ -182,12 +199,12 @@ void EndPresent(WindowHandle) {
     if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
     for (int i = 0; i < CoveredCount; ++i) {
       const SDL_Rect& r = Covered[i];
-      SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888,
-                        Image + static_cast<size_t>(r.y) * ImageWidth + r.x, ImageWidth * 4,
-                        Target->format->format,
-                        static_cast<uint8_t*>(Target->pixels) + static_cast<size_t>(r.y) * Target->pitch +
-                            static_cast<size_t>(r.x) * Target->format->BytesPerPixel,
-                        Target->pitch);
+      SDL_ConvertPixels(
+          r.w, r.h, SDL_PIXELFORMAT_RGB888, Image + static_cast<size_t>(r.y) * ImageWidth + r.x,
+          ImageWidth * 4, Target->format->format,
+          static_cast<uint8_t*>(Target->pixels) + static_cast<size_t>(r.y) * Target->pitch +
+              static_cast<size_t>(r.x) * Target->format->BytesPerPixel,
+          Target->pitch);
     }
     if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
   }

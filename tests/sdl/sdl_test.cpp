@@ -138,7 +138,9 @@ class ShowProcess {
   int code_ = -1;
 };
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }  // windows may go while we look
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}  // windows may go while we look
 
 // What a window manager sends when the user closes the window.
 void CloseWindow(Display* display, Window window) {
@@ -192,7 +194,7 @@ class OnXvfb : public ScratchFolder {
   ShowProcess& StartShow() {
     show_ = std::make_unique<ShowProcess>(
         folder_, std::vector<std::pair<const char*, const char*>>{{"DISPLAY", TestDisplay},
-                                                                 {"WAYLAND_DISPLAY", nullptr}});
+                                                                  {"WAYLAND_DISPLAY", nullptr}});
     return *show_;
   }
 
@@ -328,7 +330,9 @@ struct ReportCase {
   size_t framesBefore;  // frames presented before the failing load
 };
 
-void PrintTo(const ReportCase& c, std::ostream* out) { *out << "without " << c.missing; }
+void PrintTo(const ReportCase& c, std::ostream* out) {
+  *out << "without " << c.missing;
+}
 
 class SdlReport : public OnXvfb, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -361,25 +365,26 @@ TEST_P(SdlReport, ShowsTheBoxThenExitsOneWithTheTextOnStandardError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingShape, SdlReport,
-                         ::testing::Values(ReportCase{"quorl.frm", 0},    // at start-up
+                         ::testing::Values(ReportCase{"quorl.frm", 0},     // at start-up
                                            ReportCase{"kreis.frm", 255}),  // at the first turn
-                         [](const auto& c) {
-                           return std::string(c.param.missing).substr(0, 5);
-                         });
+                         [](const auto& c) { return std::string(c.param.missing).substr(0, 5); });
 
 struct EndingCase {
   const char* name;
   void (*act)(Display* display, ShowProcess& show, Window window);
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SdlEnding : public OnXvfb, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(SdlEnding, EndsTheShowAtOnceWithExitZero) {
-  // Without kreis.frm a show that carried on would end at its first turn with the report.
+  // Without mirevan.frm a show that carried on would end at its fourth turn (frame 1,020) with
+  // the report, long after the few messages ahead of the request.
   CopySampleShow();
-  fs::remove(folder_ / "kreis.frm");
+  fs::remove(folder_ / "mirevan.frm");
   ShowProcess& show = StartShow();
   const Window window = FindWindow("Zelvane");
   ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
@@ -393,10 +398,8 @@ TEST_P(SdlEnding, EndsTheShowAtOnceWithExitZero) {
 INSTANTIATE_TEST_SUITE_P(
     Request, SdlEnding,
     ::testing::Values(
-        EndingCase{"CloseTheWindow",
-                   [](Display* display, ShowProcess&, Window window) {
-                     CloseWindow(display, window);
-                   }},
+        EndingCase{"CloseTheWindow", [](Display* display, ShowProcess&,
+                                        Window window) { CloseWindow(display, window); }},
         // SDL turns the interrupt into its quit event, the show's WM_QUIT.
         EndingCase{"Interrupt", [](Display*, ShowProcess& show, Window) { show.Signal(SIGINT); }}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -407,7 +410,9 @@ struct NoDisplayCase {
   const char* videoDriver;  // nullptr: whatever SDL falls back to
 };
 
-void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const NoDisplayCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SdlNoDisplay : public ScratchFolder, public ::testing::WithParamInterface<NoDisplayCase> {};
 
