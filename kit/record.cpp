@@ -1,6 +1,7 @@
 // record: one video frame per show frame, encoded by the ffmpeg program from raw RGB on a pipe.
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,6 @@
 #define ZELVANE_POPEN _popen
 #define ZELVANE_PCLOSE _pclose
 #else
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #define ZELVANE_POPEN popen
@@ -50,7 +50,8 @@ const char* RecordHelp =
     "\n"
     "Exit status: 0 when the video is written, 1 after the show's error report (on standard\n"
     "error; the video of the frames before the failure is written), 2 for a bad command line or\n"
-    "when ffmpeg is missing, 3 when ffmpeg fails (no OUT is left then).\n";
+    "when ffmpeg is missing, 3 when ffmpeg fails, 128 + the signal's number when interrupted\n"
+    "(no OUT is left in these two cases).\n";
 
 struct Container {
   const char* extension;
@@ -108,14 +109,36 @@ std::string Quoted(const std::string& text) {
 #endif
 }
 
+// Set by Ctrl-C, a hang-up or a termination request: the video is given up and its part removed.
+volatile std::sig_atomic_t Interrupted = 0;
+extern "C" void Interrupt(int signal) { Interrupted = signal; }
+
+// For the time of the recording: no SIGPIPE (writing into the pipe of an encoder that has died
+// must fail with EPIPE, not kill us), and interruptions only noted.
+struct RecordingSignals {
+  RecordingSignals() {
 #ifndef _WIN32
-// Writing into the pipe of an encoder that has died must fail with EPIPE, not kill us.
-struct IgnoreBrokenPipe {
-  IgnoreBrokenPipe() { previous = signal(SIGPIPE, SIG_IGN); }
-  ~IgnoreBrokenPipe() { signal(SIGPIPE, previous); }
-  void (*previous)(int);
-};
+    previousPipe = signal(SIGPIPE, SIG_IGN);
+    previousHangUp = signal(SIGHUP, Interrupt);
 #endif
+    previousInterrupt = signal(SIGINT, Interrupt);
+    previousTerminate = signal(SIGTERM, Interrupt);
+  }
+  ~RecordingSignals() {
+#ifndef _WIN32
+    signal(SIGPIPE, previousPipe);
+    signal(SIGHUP, previousHangUp);
+#endif
+    signal(SIGINT, previousInterrupt);
+    signal(SIGTERM, previousTerminate);
+  }
+#ifndef _WIN32
+  void (*previousPipe)(int);
+  void (*previousHangUp)(int);
+#endif
+  void (*previousInterrupt)(int);
+  void (*previousTerminate)(int);
+};
 
 // ffmpeg's own exit code, or -1 when it did not exit normally.
 int EncoderStatus(int closed) {
@@ -164,16 +187,15 @@ int RecordCommand(int argc, char** argv) {
   const int k = static_cast<int>(scale);
   FILE* pipe = nullptr;
   bool broken = false;
-#ifndef _WIN32
-  IgnoreBrokenPipe ignoreBrokenPipe;
-#endif
+  RecordingSignals signals;
   int code = 0;
   {
     Progress progress(range.Count());
     std::vector<uint8_t> rgb;
     code = RunShowImages(
-        mosaic, [&](long n) { return range.Contains(n); },
+        mosaic, [&](long n) { return Interrupted || range.Contains(n); },
         [&](const ShownFrame& frame) {
+          if (Interrupted) return false;
           ScaledRgb(frame.image, k, rgb);
           // Started at the first frame, so a show that fails at once leaves no empty video.
           if (!pipe) {
@@ -206,9 +228,17 @@ int RecordCommand(int argc, char** argv) {
           return frame.number < range.to;
         });
   }
+  int status = 0;
+  if (pipe) {
+    if (std::fflush(pipe) != 0) broken = true;
+    status = EncoderStatus(ZELVANE_PCLOSE(pipe));
+  }
+  if (Interrupted) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    return CaptureError(command, "interrupted; no video written", 128 + Interrupted);
+  }
   if (!pipe) return broken ? 3 : code;
-  if (std::fflush(pipe) != 0) broken = true;
-  const int status = EncoderStatus(ZELVANE_PCLOSE(pipe));
   if (broken || status != 0) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);

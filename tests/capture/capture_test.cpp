@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -311,6 +312,21 @@ TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists("out.mp4"));
     EXPECT_FALSE(fs::exists("out.mp4.part"));
+  }
+}
+
+TEST_F(Capture, AnInterruptedRecordLeavesNoVideo) {
+  // Interrupted while encoding, and while the show still runs toward the first frame wanted.
+  for (const char* range : {"", "--from 1900"}) {
+    SCOPED_TRACE(range);
+    const std::string command = std::string("'" ZELVANE_KIT "' record cut.mp4 ") + range +
+                                " 2>kit-err.txt & sleep 0.5; kill -TERM $!; wait $!";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM);
+    EXPECT_NE(ReadText("kit-err.txt").find("interrupted; no video written"), std::string::npos)
+        << ReadText("kit-err.txt");
+    EXPECT_FALSE(fs::exists("cut.mp4"));
+    EXPECT_FALSE(fs::exists("cut.mp4.part"));
   }
 }
 
