@@ -1,7 +1,6 @@
 #include "platform/surface.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -101,24 +100,9 @@ void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imag
   const int left = std::max(x, 0), right = std::min(x + surface.width, imageWidth);
   const int top = std::max(y, 0), bottom = std::min(y + surface.height, imageHeight);
   if (left >= right || top >= bottom) return;
-  const int count = right - left;
   for (int r = top; r < bottom; ++r) {
     const uint8_t* line = SurfaceRow(surface, r - y) + (left - x);
     uint32_t* out = image + static_cast<size_t>(r) * imageWidth + left;
-    int c = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Four indices per load and two pixels per store: the lookups are what is left.
-      for (; c + 4 <= count; c += 4) {
-        uint32_t four;
-        std::memcpy(&four, line + c, 4);
-        const uint64_t low = colour[four & 0xFF] |
-                             static_cast<uint64_t>(colour[(four >> 8) & 0xFF]) << 32;
-        const uint64_t high = colour[(four >> 16) & 0xFF] |
-                              static_cast<uint64_t>(colour[four >> 24]) << 32;
-        std::memcpy(out + c, &low, 8);
-        std::memcpy(out + c + 2, &high, 8);
-      }
-    }
-    for (; c < count; ++c) out[c] = colour[line[c]];
+    for (int c = left; c < right; ++c) *out++ = colour[*line++];
   }
 }
