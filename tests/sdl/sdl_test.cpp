@@ -31,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* TestDisplay = ":191";
+// :191 is ours; another run of these tests (another build folder) may hold it, so then the next
+// free one of :291, :391, ...
+constexpr int DisplayNumbers[] = {191, 291, 391, 491, 591, 691};
 
 uint32_t Crc(const std::vector<uint32_t>& image) {
   return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
@@ -161,26 +163,44 @@ class OnXvfb : public ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();
+    for (int number : DisplayNumbers)
+      if (StartServer(number)) break;
+    ASSERT_NE(display_, nullptr) << "no Xvfb could start on any of our display numbers";
+    XSetErrorHandler(IgnoreXErrors);
+  }
+
+  // True once an Xvfb of ours serves `number` and we are connected to it.
+  bool StartServer(int number) {
+    name_ = std::string(":").append(std::to_string(number));
     server_ = fork();
     if (server_ == 0) {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
-      execlp(XVFB_PROGRAM, "Xvfb", TestDisplay, "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp(XVFB_PROGRAM, "Xvfb", name_.c_str(), "-screen", "0", "2560x1600x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
+    const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
     const auto end = Clock::now() + 15s;
-    while (!display_ && Clock::now() < end) {
+    while (Clock::now() < end) {
       int status = 0;
-      ASSERT_NE(waitpid(server_, &status, WNOHANG), server_)
-          << "Xvfb " << TestDisplay << " ended at once; is that display taken?";
-      display_ = XOpenDisplay(TestDisplay);
-      if (!display_) std::this_thread::sleep_for(20ms);
+      if (waitpid(server_, &status, WNOHANG) == server_) break;  // the number is taken
+      // Only the server whose process id is in the lock file is ours.
+      std::string owner = ReadText(lock);
+      owner.erase(0, owner.find_first_not_of(' '));
+      if (std::atoi(owner.c_str()) == server_) display_ = XOpenDisplay(name_.c_str());
+      if (display_) return true;
+      std::this_thread::sleep_for(20ms);
     }
-    ASSERT_NE(display_, nullptr) << "Xvfb " << TestDisplay << " did not come up";
-    XSetErrorHandler(IgnoreXErrors);
+    if (waitpid(server_, nullptr, WNOHANG) == 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
+    return false;
   }
+
   void TearDown() override {
     show_.reset();
     if (display_) XCloseDisplay(display_);
@@ -193,7 +213,7 @@ class OnXvfb : public ScratchFolder {
 
   ShowProcess& StartShow() {
     show_ = std::make_unique<ShowProcess>(
-        folder_, std::vector<std::pair<const char*, const char*>>{{"DISPLAY", TestDisplay},
+        folder_, std::vector<std::pair<const char*, const char*>>{{"DISPLAY", name_.c_str()},
                                                                   {"WAYLAND_DISPLAY", nullptr}});
     return *show_;
   }
@@ -267,6 +287,7 @@ class OnXvfb : public ScratchFolder {
   }
 
   Display* display_ = nullptr;
+  std::string name_;  // of the display
   pid_t server_ = -1;
   std::unique_ptr<ShowProcess> show_;
 };
@@ -357,8 +378,8 @@ TEST_P(SdlReport, ShowsTheBoxThenExitsOneWithTheTextOnStandardError) {
     EXPECT_EQ(LookAt(window).main, expected.main.back());
   }
 
-  const std::string press = std::string("DISPLAY=") + TestDisplay + " " + XDOTOOL_PROGRAM +
-                            " key --window " + std::to_string(box) + " Return";
+  const std::string press = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " key --window " +
+                            std::to_string(box) + " Return";
   ASSERT_EQ(std::system(press.c_str()), 0);
   EXPECT_EQ(show.WaitForEnd(10s), 1);
   EXPECT_TRUE(std::regex_match(show.Errors(), report)) << "the report once, nothing else";
