@@ -265,13 +265,16 @@ int32_t ExactProjectCoordinate(int32_t u, int32_t w) {
 constexpr int TableDepths = 256;  // w = 1 ... 255
 constexpr int TableCoordinates = 512;  // |u| = 0 ... 511
 struct ProjectionTable {
-  uint64_t magic[TableDepths];  // ceil(2^32 / w): n / w and n % w == 0 by one multiplication
+  // M = ceil(2^32 / w): with n = 50 |u|, the high half of n M is n / w, and n % w == 0 exactly
+  // when the low half is below M; stored with the 50 taken in.
+  uint64_t magic[TableDepths], fifty[TableDepths];
   uint64_t oneLess[TableDepths][TableCoordinates / 64];
   ProjectionTable() {
     UseExtendedPrecision();
-    magic[0] = 0;
+    magic[0] = fifty[0] = 0;
     for (int w = 1; w < TableDepths; ++w) {
       magic[w] = ((uint64_t{1} << 32) + static_cast<uint64_t>(w) - 1) / static_cast<uint64_t>(w);
+      fifty[w] = 50 * magic[w];
       for (auto& word : oneLess[w]) word = 0;
       for (int u = 1; u < TableCoordinates; ++u) {
         if (50 * u % w != 0) continue;
@@ -292,7 +295,7 @@ inline int32_t QuickProject(const ProjectionTable& table, int32_t u, int32_t w) 
       static_cast<uint32_t>(u + (TableCoordinates - 1)) >= 2 * TableCoordinates - 1)
     return ExactProjectCoordinate(u, w);
   const uint32_t a = static_cast<uint32_t>(u < 0 ? -u : u);
-  const uint64_t product = uint64_t{50} * a * table.magic[w];
+  const uint64_t product = a * table.fifty[w];
   const uint32_t exact = static_cast<uint32_t>(product) < table.magic[w];
   const uint32_t q = static_cast<uint32_t>(product >> 32) -
                      (exact & static_cast<uint32_t>(table.oneLess[w][a / 64] >> (a % 64)));
@@ -404,7 +407,6 @@ void ProjectPoints(Surface& surface) {
   // Weights and matrix once per frame; per point only integers and doubles, with the unit's
   // own rounding called in only where it could decide the outcome.
   const int32_t g = MorphWeight(MorphPhase);
-  const int32_t h = 255 - g;
   const double* const rowU = RotationMatrix[0];
   const double* const rowV = RotationMatrix[1];
   const double c = rowU[0], s = rowU[1];
@@ -422,9 +424,10 @@ void ProjectPoints(Surface& surface) {
   for (int i = 0; i <= last; ++i) {
     const ShapePoint& a = ShapeA[i];
     const ShapePoint& b = ShapeB[i];
-    const int32_t zb = (h * b.z + g * a.z) / 256;
-    const int32_t xb = (h * b.x + g * a.x) / 256;
-    const int32_t yb = (h * b.y + g * a.y) / 256;
+    // h * b + g * a with h = 255 - g, one multiplication per coordinate.
+    const int32_t zb = (255 * b.z + g * (a.z - b.z)) / 256;
+    const int32_t xb = (255 * b.x + g * (a.x - b.x)) / 256;
+    const int32_t yb = (255 * b.y + g * (a.y - b.y)) / 256;
     // w is zb exactly (0 * x + 0 * y + 1 * z). Nothing at or behind the eye is drawn; such a
     // point goes the whole way at depth 1 and is dropped at the end.
     const bool behind = zb <= 0;
