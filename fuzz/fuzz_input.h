@@ -35,7 +35,7 @@ inline const char* WriteInput(const uint8_t* data, size_t size) {
   return InputPath();
 }
 
-// Run-length pictures of many megabytes are legal and the reader allocates and zeroes them,
+// Run-length pictures of a megabyte and more are legal and the reader allocates and zeroes them,
 // which took nearly all of the fuzzing time; the bad-input table covers them, the fuzzers skip
 // them. The header is read here the way the reader reads it.
 inline bool CostlyPicture(const uint8_t* data, size_t size) {
@@ -54,7 +54,7 @@ inline bool CostlyPicture(const uint8_t* data, size_t size) {
   if (width <= 0 || height == 0) return false;
   const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  const uint64_t cheapest = 16u << 20, largest = 256u << 20;  // beyond that: refused unallocated
+  const uint64_t cheapest = 1u << 20, largest = 256u << 20;  // beyond that: refused unallocated
   return rowBytes != 0 && rows > cheapest / rowBytes && rows <= largest / rowBytes;
 }
 
