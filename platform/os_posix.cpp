@@ -55,17 +55,21 @@ int MissingCode(const char* name) {
 
 int OpenFileForReading(const char* name, File*& file) {
   file = nullptr;
-  const int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in place of a show file cannot stall the open.
+  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     const int error = errno;
     return error == ENOENT ? MissingCode(name) : WindowsCode(error);
   }
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    // A folder opens here, but not on Windows, where it is access denied.
+  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
+      S_ISSOCK(info.st_mode)) {
+    // A folder opens here, but not on Windows, where it is access denied; a pipe or socket
+    // would wait for a writer forever, so it is refused the same way.
     close(descriptor);
     return 5;
   }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   file = new File{descriptor};
   return 0;
 }

@@ -85,7 +85,7 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 // What a case changes in a copy of the sample show.
 struct Change {
   const char* file;
-  enum Kind { Replace, Append, Folder, Unreadable } kind;
+  enum Kind { Replace, Append, Folder, Unreadable, Pipe } kind;
   Bytes bytes;
   uint64_t growTo = 0;  // then made this long, sparsely: zeros that take no disk
 };
@@ -135,6 +135,11 @@ std::vector<Case> Cases() {
        {"1.frm", Change::Folder, {}},
        Fails("EInOutError", "Dateizugriff verweigert\\.")},
       {"folder as sheet", {"01.bmp", Change::Folder, {}}, Fails("EFOpenError", SheetNotOpened)},
+      // A named pipe would wait for a writer forever; it is refused like a folder.
+      {"pipe as shape",
+       {"quorl.frm", Change::Pipe, {}},
+       Fails("EInOutError", "Dateizugriff verweigert\\.")},
+      {"pipe as sheet", {"01.bmp", Change::Pipe, {}}, Fails("EFOpenError", SheetNotOpened)},
       {"unreadable sheet",
        {"01.bmp", Change::Unreadable, {}},
        Fails("EFOpenError", SheetNotOpened)},
@@ -265,6 +270,10 @@ class BadInputs : public ScratchFolder {
         break;
       case Change::Unreadable:
         fs::permissions(file, fs::perms::none);
+        break;
+      case Change::Pipe:
+        fs::remove(file);
+        ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
         break;
     }
     if (change.growTo) fs::resize_file(file, change.growTo);
