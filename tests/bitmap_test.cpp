@@ -1,35 +1,10 @@
 // Tile sheets: every header and pixel layout the reader takes, and files that must not hurt it.
 #include "platform/runtime.h"
 #include "platform/surface.h"
+#include "tests/bitmap_files.h"
 #include "tests/fixtures.h"
 
 namespace {
-
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = (v >> (8 * k)) & 0xFF;
-}
-
-// A BMP with a 40-byte header and 256 palette entries, then `data` at offset 1078.
-Bytes InfoBitmap(int32_t width, int32_t height, int bits, int compression, const Bytes& data) {
-  Bytes b(1078, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<uint32_t>(1078 + data.size()));
-  Put32(b, 10, 1078);
-  Put32(b, 14, 40);
-  Put32(b, 18, static_cast<uint32_t>(width));
-  Put32(b, 22, static_cast<uint32_t>(height));
-  Put16(b, 26, 1);
-  Put16(b, 28, static_cast<uint32_t>(bits));
-  Put32(b, 30, static_cast<uint32_t>(compression));
-  for (int i = 0; i < 256; ++i) b[54 + i * 4 + 1] = static_cast<uint8_t>(i);
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
 
 class Bitmaps : public ScratchFolder {
  protected:
@@ -74,15 +49,7 @@ TEST_F(Bitmaps, NegativeHeightIsStoredTopDown) {
 }
 
 TEST_F(Bitmaps, CoreHeaderHasShortFieldsAndThreeBytePalette) {
-  Bytes b(26 + 3 * 256, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 10, static_cast<uint32_t>(b.size()));
-  Put32(b, 14, 12);
-  Put16(b, 18, 2);
-  Put16(b, 20, 2);
-  Put16(b, 22, 1);
-  Put16(b, 24, 8);
+  Bytes b = CoreBitmap(2, 2, 8);
   b[26 + 3 * 5 + 2] = 77;  // red of entry 5
   for (uint8_t v : {9, 8, 0, 0, 7, 6, 0, 0}) b.push_back(v);
   ASSERT_EQ(Load(b), "");

@@ -16,37 +16,12 @@
 #include <sstream>
 
 #include "show/state.h"
+#include "tests/bitmap_files.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void Put16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = (v >> (8 * k)) & 0xFF;
-}
-
-// A sheet with a 40-byte header and a 256-entry palette, `data` from the data offset 1078.
-Bytes Sheet(int32_t width, int32_t height, int bits, int compression, const Bytes& data) {
-  Bytes b(1078, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<uint32_t>(1078 + data.size()));
-  Put32(b, 10, 1078);
-  Put32(b, 14, 40);
-  Put32(b, 18, static_cast<uint32_t>(width));
-  Put32(b, 22, static_cast<uint32_t>(height));
-  Put16(b, 26, 1);
-  Put16(b, 28, static_cast<uint32_t>(bits));
-  Put32(b, 30, static_cast<uint32_t>(compression));
-  b.reserve(b.size() + data.size());
-  for (uint8_t v : data) b.push_back(v);
-  return b;
-}
 
 // Both tiles of an 8-bit 16 x 32 sheet, every pixel 200.
 Bytes TileRows(size_t rows = 32) {
@@ -56,19 +31,6 @@ Bytes TileRows(size_t rows = 32) {
 Bytes WithOffset(Bytes sheet, uint32_t offset) {
   Put32(sheet, 10, offset);
   return sheet;
-}
-
-Bytes CoreSheet(uint16_t width, uint16_t height, int bits) {
-  Bytes b(26 + 3 * 256, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 10, static_cast<uint32_t>(b.size()));
-  Put32(b, 14, 12);
-  Put16(b, 18, width);
-  Put16(b, 20, height);
-  Put16(b, 22, 1);
-  Put16(b, 24, static_cast<uint32_t>(bits));
-  return b;
 }
 
 Bytes ReadBytes(const fs::path& path) {
@@ -147,75 +109,75 @@ std::vector<Case> Cases() {
       {"not-BM sheet",
        {"01.bmp", Change::Replace,
         [] {
-          Bytes b = Sheet(16, 32, 8, 0, TileRows());
+          Bytes b = InfoBitmap(16, 32, 8, 0, TileRows());
           b[1] = 'A';
           return b;
         }()},
        BlackTiles},
       {"truncated rows",
-       {"01.bmp", Change::Replace, Sheet(16, 32, 8, 0, TileRows(31))},
+       {"01.bmp", Change::Replace, InfoBitmap(16, 32, 8, 0, TileRows(31))},
        Fails("EReadError", ReadError)},
-      {"zero-sized sheet", {"01.bmp", Change::Replace, Sheet(0, 0, 8, 0, {})}, BlackTiles},
-      {"negative width", {"01.bmp", Change::Replace, Sheet(-16, 32, 8, 0, TileRows())}, BlackTiles},
+      {"zero-sized sheet", {"01.bmp", Change::Replace, InfoBitmap(0, 0, 8, 0, {})}, BlackTiles},
+      {"negative width", {"01.bmp", Change::Replace, InfoBitmap(-16, 32, 8, 0, TileRows())}, BlackTiles},
       {"negative height is top-down",
-       {"01.bmp", Change::Replace, Sheet(16, -32, 8, 0, TileRows())},
+       {"01.bmp", Change::Replace, InfoBitmap(16, -32, 8, 0, TileRows())},
        ColouredTiles},
       {"huge sheet, rows missing",
-       {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 0, TileRows())},
+       {"01.bmp", Change::Replace, InfoBitmap(1 << 30, 1 << 30, 8, 0, TileRows())},
        Fails("EReadError", ReadError),
        true},
       {"huge sheet, run lengths",
-       {"01.bmp", Change::Replace, Sheet(1 << 30, 1 << 30, 8, 1, {0, 1})},
+       {"01.bmp", Change::Replace, InfoBitmap(1 << 30, 1 << 30, 8, 1, {0, 1})},
        Fails("EOutOfMemory", OutOfMemory),
        true},
       {"huge core sheet",
-       {"01.bmp", Change::Replace, CoreSheet(65535, 65535, 8)},
+       {"01.bmp", Change::Replace, CoreBitmap(65535, 65535, 8)},
        Fails("EReadError", ReadError),
        true},
       // Found by fuzzing: 2^31 rows became a surface of negative height.
       {"2^31 rows of depth 0",
-       {"01.bmp", Change::Replace, Sheet(INT32_MAX, INT32_MIN, 0, 0, {})},
+       {"01.bmp", Change::Replace, InfoBitmap(INT32_MAX, INT32_MIN, 0, 0, {})},
        Fails("EOutOfMemory", OutOfMemory),
        true},
       {"2^31 - 1 rows of depth 0",
-       {"01.bmp", Change::Replace, Sheet(INT32_MAX, -INT32_MAX, 0, 0, {})},
+       {"01.bmp", Change::Replace, InfoBitmap(INT32_MAX, -INT32_MAX, 0, 0, {})},
        BlackTiles,
        true},
       // Every row is there, so the picture is not short: it is too big.
       {"huge sheet, rows all there",
-       {"01.bmp", Change::Replace, Sheet(16384, 16385, 8, 0, {}), 1078 + 16384ull * 16385},
+       {"01.bmp", Change::Replace, InfoBitmap(16384, 16385, 8, 0, {}), 1078 + 16384ull * 16385},
        Fails("EOutOfMemory", OutOfMemory),
        true},
       {"huge 64-bit row, run lengths",
-       {"01.bmp", Change::Replace, Sheet(1 << 28, 1, 64, 1, {0, 1})},
+       {"01.bmp", Change::Replace, InfoBitmap(1 << 28, 1, 64, 1, {0, 1})},
        Fails("EOutOfMemory", OutOfMemory),
        true},
       // The largest picture a few bytes may still ask for: 256 MiB of pixels, then tiles.
       {"largest sheet, run lengths",
-       {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {16, 9, 0, 1})},
+       {"01.bmp", Change::Replace, InfoBitmap(16384, -16384, 8, 1, {16, 9, 0, 1})},
        ColouredTiles,
        true},
       // The most any sheet makes the show hold: that picture and as many bytes of runs.
       {"largest sheet and runs",
-       {"01.bmp", Change::Replace, Sheet(16384, -16384, 8, 1, {}), 1078 + (256ull << 20)},
+       {"01.bmp", Change::Replace, InfoBitmap(16384, -16384, 8, 1, {}), 1078 + (256ull << 20)},
        BlackTiles,
        true},
       {"run lengths past every edge",
        {"01.bmp", Change::Replace,
-        Sheet(16, 32, 8, 1, {255, 9, 0, 0, 0, 2, 200, 0, 5, 6, 0, 40, 1, 2, 3})},
+        InfoBitmap(16, 32, 8, 1, {255, 9, 0, 0, 0, 2, 200, 0, 5, 6, 0, 40, 1, 2, 3})},
        ColouredTiles},
       {"offset past the end",
-       {"01.bmp", Change::Replace, WithOffset(Sheet(16, 32, 8, 0, TileRows()), 0xFFFFFFF0u)},
+       {"01.bmp", Change::Replace, WithOffset(InfoBitmap(16, 32, 8, 0, TileRows()), 0xFFFFFFF0u)},
        Fails("EReadError", ReadError)},
       {"run lengths past the end",
-       {"01.bmp", Change::Replace, WithOffset(Sheet(16, 32, 8, 1, {16, 9}), 0xFFFFFFF0u)},
+       {"01.bmp", Change::Replace, WithOffset(InfoBitmap(16, 32, 8, 1, {16, 9}), 0xFFFFFFF0u)},
        BlackTiles},
   };
   for (int bits : {0, 2, 7, 16, 24, 32, 64}) {
     const Bytes rows(static_cast<size_t>(PaddedRowBytes(16, static_cast<uint64_t>(bits)) * 32),
                      0xFF);
     cases.push_back({"depth " + std::to_string(bits),
-                     {"01.bmp", Change::Replace, Sheet(16, 32, bits, 0, rows)},
+                     {"01.bmp", Change::Replace, InfoBitmap(16, 32, bits, 0, rows)},
                      BlackTiles});
   }
   return cases;

@@ -1,0 +1,21 @@
+# SDL2 for the window programs: its own CMake package first (Debian, Homebrew), pkg-config where
+# that is missing or old. Sets ZELVANE_SDL2 to the target to link, or leaves it empty; a native
+# build without SDL2 stops here, a cross build goes on without the window programs.
+include_guard(GLOBAL)
+find_package(SDL2 CONFIG QUIET)
+if(TARGET SDL2::SDL2)
+  set(ZELVANE_SDL2 SDL2::SDL2)
+else()
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(ZELVANE_SDL2_PC QUIET IMPORTED_TARGET sdl2)
+  endif()
+  if(TARGET PkgConfig::ZELVANE_SDL2_PC)
+    set(ZELVANE_SDL2 PkgConfig::ZELVANE_SDL2_PC)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(ZELVANE_SDL2 "")
+    message(STATUS "SDL2 not found: zelvane and zelvane-kit play are left out")
+  else()
+    message(FATAL_ERROR "SDL2 not found (Debian: libsdl2-dev, Homebrew: sdl2); zelvane and zelvane-kit play need it")
+  endif()
+endif()
