@@ -1,5 +1,6 @@
 #include "render/projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -401,51 +402,234 @@ double NextRotationAngle(double angle) {
 #endif
 }
 
-void ProjectPoints(Surface& surface) {
-  UseExtendedPrecision();
-  BuildRotation();
-  // Weights and matrix once per frame; per point only integers and doubles, with the unit's
-  // own rounding called in only where it could decide the outcome.
-  const int32_t g = MorphWeight(MorphPhase);
-  const double* const rowU = RotationMatrix[0];
-  const double* const rowV = RotationMatrix[1];
-  const double c = rowU[0], s = rowU[1];
-  // The quick turn needs the matrix as BuildRotation makes it, |c|, |s| <= 1 and no z terms.
-  const bool quick = std::fabs(c) <= 1 && std::fabs(s) <= 1 && rowU[2] == 0 && rowV[0] == s &&
-                     rowV[1] == -c && rowV[2] == 0;
+namespace {
+
+// What every point of one frame shares.
+struct FrameSetup {
+  int32_t g;  // ShapeA's weight
+  const double* rowU;
+  const double* rowV;
+  double c, s;
+  bool quick;   // the matrix is the plain turn QuickTurn handles
+  bool direct;  // the show's own 640 x 480 surface, rows back to back
+  uint8_t* pixels;
+};
+
+// Points first ... end - 1 one by one, exact rotation called in only where the quick turn cannot
+// settle the truncation.
+void PlotPoints(Surface& surface, const FrameSetup& f, int first, int end) {
   const ProjectionTable& table = Projection();
-  const bool direct = surface.bitsPerPixel == 8 && surface.width == 640 &&
-                      surface.height == 480 && surface.rowBytes == 640;
-  uint8_t* const pixels = surface.pixels.data();
-  const int last = static_cast<uint16_t>(LastPoint) < PointCapacity
-                       ? static_cast<uint16_t>(LastPoint)
-                       : PointCapacity - 1;
   uint8_t offSurface = 0;  // where clipped points go, so that no branch waits on clipping
-  for (int i = 0; i <= last; ++i) {
+  for (int i = first; i < end; ++i) {
     const ShapePoint& a = ShapeA[i];
     const ShapePoint& b = ShapeB[i];
     // h * b + g * a with h = 255 - g, one multiplication per coordinate.
-    const int32_t zb = (255 * b.z + g * (a.z - b.z)) / 256;
-    const int32_t xb = (255 * b.x + g * (a.x - b.x)) / 256;
-    const int32_t yb = (255 * b.y + g * (a.y - b.y)) / 256;
+    const int32_t zb = (255 * b.z + f.g * (a.z - b.z)) / 256;
+    const int32_t xb = (255 * b.x + f.g * (a.x - b.x)) / 256;
+    const int32_t yb = (255 * b.y + f.g * (a.y - b.y)) / 256;
     // w is zb exactly (0 * x + 0 * y + 1 * z). Nothing at or behind the eye is drawn; such a
     // point goes the whole way at depth 1 and is dropped at the end.
     const bool behind = zb <= 0;
     const int32_t w = behind ? 1 : zb;
     int32_t u, v;
-    if (!quick || !QuickTurn(c, s, xb, yb, u, v)) {
-      u = ExactRotateRow(rowU, xb, yb, w);
-      v = ExactRotateRow(rowV, xb, yb, w);
+    if (!f.quick || !QuickTurn(f.c, f.s, xb, yb, u, v)) {
+      u = ExactRotateRow(f.rowU, xb, yb, w);
+      v = ExactRotateRow(f.rowV, xb, yb, w);
     }
     const int32_t sx = QuickProject(table, u, w);
     const int32_t sy = QuickProject(table, v, w);
     const bool inside = !behind && sx > -315 && sx < 315 && sy > -235 && sy < 235;
     const uint8_t index = static_cast<uint8_t>(255 - w);
-    if (direct) {
-      uint8_t* const target = inside ? pixels + (sy + 240) * 640 + (sx + 320) : &offSurface;
+    if (f.direct) {
+      uint8_t* const target = inside ? f.pixels + (sy + 240) * 640 + (sx + 320) : &offSurface;
       *target = index;
     } else if (inside) {
       WritePixel(surface, sy + 240, sx + 320, index);
     }
   }
+}
+
+#if ZELVANE_SSE2
+
+// |sx| for every depth w = 0 ... 255 and |u| = 0 ... 255, the quick projection's own values;
+// depth 0 stands for "at or behind the eye" and gives a magnitude no clip lets through.
+struct QuotientTable {
+  uint16_t q[256][256];
+  QuotientTable() {
+    const ProjectionTable& table = Projection();
+    for (int a = 0; a < 256; ++a) q[0][a] = 0xFFFF;
+    for (int w = 1; w < 256; ++w)
+      for (int a = 0; a < 256; ++a) q[w][a] = static_cast<uint16_t>(QuickProject(table, a, w));
+  }
+};
+
+const QuotientTable& Quotients() {
+  static const QuotientTable table;
+  return table;
+}
+
+// Up to BlockPoints points turned four at a time, then plotted one by one from the table.
+constexpr int BlockPoints = 64;
+struct TurnedBlock {
+  // Per point: w * 256 + |u| and w * 256 + |v| (table entries), the signs of u and v as 0 or
+  // -1, and w (0 when at or behind the eye).
+  alignas(16) int32_t entryU[BlockPoints], entryV[BlockPoints];
+  alignas(16) int32_t signU[BlockPoints], signV[BlockPoints];
+  alignas(16) int32_t depth[BlockPoints];
+};
+
+inline __m128i Div256(__m128i sum) {
+  // Toward zero: a negative sum gets 255 added first.
+  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_srli_epi32(_mm_srai_epi32(sum, 31), 24)), 8);
+}
+
+// A sum's truncated magnitude, and whether it lies within QuickTurn's margin of a whole number.
+inline __m128d TurnedMagnitude(__m128d sum, __m128i& whole) {
+  constexpr double Margin = 0x1p-40;
+  const __m128d magnitude = _mm_and_pd(sum, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
+  whole = _mm_cvttpd_epi32(magnitude);
+  const __m128d fraction = _mm_sub_pd(magnitude, _mm_cvtepi32_pd(whole));
+  return _mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(Margin)),
+                   _mm_cmpgt_pd(fraction, _mm_set1_pd(1 - Margin)));
+}
+
+// The sign words of two pairs of doubles as four 0 / -1 lanes.
+inline __m128i Signs(__m128d low, __m128d high) {
+  const __m128 tops = _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm_srai_epi32(_mm_castps_si128(tops), 31);
+}
+
+// Blends and turns points first ... first + count - 1 (count a multiple of 4, at most
+// BlockPoints). False when a coordinate lies outside -1024 ... 1023 or a turned point outside
+// the table: those blocks go point by point.
+bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
+  const __m128i weights = _mm_set1_epi32((f.g << 16) | (255 - f.g));  // (h, g) word pairs
+  const __m128i bias = _mm_set1_epi32(1024);
+  __m128i range = _mm_setzero_si128(), wide = _mm_setzero_si128();
+  const __m128d c = _mm_set1_pd(f.c), s = _mm_set1_pd(f.s), negC = _mm_set1_pd(-f.c);
+  bool outside = false;
+  for (int k = 0; k < count; k += 4) {
+    const __m128i* const pa = reinterpret_cast<const __m128i*>(&ShapeA[first + k]);
+    const __m128i* const pb = reinterpret_cast<const __m128i*>(&ShapeB[first + k]);
+    // Four points as x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3; every coordinate blends alike.
+    const __m128i a0 = _mm_loadu_si128(pa), a1 = _mm_loadu_si128(pa + 1),
+                  a2 = _mm_loadu_si128(pa + 2);
+    const __m128i b0 = _mm_loadu_si128(pb), b1 = _mm_loadu_si128(pb + 1),
+                  b2 = _mm_loadu_si128(pb + 2);
+    range = _mm_or_si128(
+        range, _mm_or_si128(_mm_or_si128(_mm_add_epi32(a0, bias), _mm_add_epi32(a1, bias)),
+                            _mm_or_si128(_mm_add_epi32(a2, bias), _mm_add_epi32(b0, bias))));
+    range = _mm_or_si128(range, _mm_or_si128(_mm_add_epi32(b1, bias), _mm_add_epi32(b2, bias)));
+    // In range the words are exact, and h * b + g * a is one multiply-add of word pairs.
+    const __m128i a01 = _mm_packs_epi32(a0, a1), b01 = _mm_packs_epi32(b0, b1);
+    const __m128i ba2 = _mm_packs_epi32(b2, a2);
+    const __m128i r0 = Div256(_mm_madd_epi16(_mm_unpacklo_epi16(b01, a01), weights));
+    const __m128i r1 = Div256(_mm_madd_epi16(_mm_unpackhi_epi16(b01, a01), weights));
+    const __m128i r2 =
+        Div256(_mm_madd_epi16(_mm_unpacklo_epi16(ba2, _mm_unpackhi_epi64(ba2, ba2)), weights));
+    // Apart: x0 x1, y0 y1 z0 z1, x2 x3 y2 y3, z0 z1 z2 z3.
+    const __m128i x01 = _mm_shuffle_epi32(r0, _MM_SHUFFLE(2, 1, 3, 0));
+    const __m128i yz01 = _mm_unpacklo_epi32(_mm_srli_si128(r0, 4), r1);
+    const __m128i xy23 = _mm_unpacklo_epi32(_mm_srli_si128(r1, 8), _mm_srli_si128(r2, 4));
+    const __m128i z = _mm_unpackhi_epi64(yz01, _mm_shuffle_epi32(r2, _MM_SHUFFLE(3, 0, 0, 0)));
+    const __m128d xl = _mm_cvtepi32_pd(x01), yl = _mm_cvtepi32_pd(yz01);
+    const __m128d xh = _mm_cvtepi32_pd(xy23), yh = _mm_cvtepi32_pd(_mm_unpackhi_epi64(xy23, xy23));
+    // QuickTurn's sums, lane by lane: u = x c + y s, v = x s + y (-c).
+    const __m128d ul = _mm_add_pd(_mm_mul_pd(xl, c), _mm_mul_pd(yl, s));
+    const __m128d uh = _mm_add_pd(_mm_mul_pd(xh, c), _mm_mul_pd(yh, s));
+    const __m128d vl = _mm_add_pd(_mm_mul_pd(xl, s), _mm_mul_pd(yl, negC));
+    const __m128d vh = _mm_add_pd(_mm_mul_pd(xh, s), _mm_mul_pd(yh, negC));
+    __m128i aul, auh, avl, avh;
+    const __m128d near = _mm_or_pd(_mm_or_pd(TurnedMagnitude(ul, aul), TurnedMagnitude(uh, auh)),
+                                   _mm_or_pd(TurnedMagnitude(vl, avl), TurnedMagnitude(vh, avh)));
+    const __m128i au = _mm_unpacklo_epi64(aul, auh), av = _mm_unpacklo_epi64(avl, avh);
+    const __m128i w = _mm_andnot_si128(_mm_srai_epi32(z, 31), z);  // at or behind the eye: 0
+    wide = _mm_or_si128(wide, _mm_or_si128(w, _mm_or_si128(au, av)));
+    const __m128i row = _mm_slli_epi32(w, 8);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.entryU + k), _mm_add_epi32(row, au));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.entryV + k), _mm_add_epi32(row, av));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.signU + k), Signs(ul, uh));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.signV + k), Signs(vl, vh));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.depth + k), w);
+    if (_mm_movemask_pd(near)) {
+      // A sum next to a whole number (mostly a point at x = y = 0): the unit decides.
+      for (int j = k; j < k + 4; ++j) {
+        const ShapePoint& pa1 = ShapeA[first + j];
+        const ShapePoint& pb1 = ShapeB[first + j];
+        const int32_t xb = (255 * pb1.x + f.g * (pa1.x - pb1.x)) / 256;
+        const int32_t yb = (255 * pb1.y + f.g * (pa1.y - pb1.y)) / 256;
+        const int32_t zb = (255 * pb1.z + f.g * (pa1.z - pb1.z)) / 256;
+        const int32_t depth = zb <= 0 ? 1 : zb;
+        int32_t u, v;
+        if (!QuickTurn(f.c, f.s, xb, yb, u, v)) {
+          u = ExactRotateRow(f.rowU, xb, yb, depth);
+          v = ExactRotateRow(f.rowV, xb, yb, depth);
+        }
+        const uint32_t mu = u < 0 ? 0u - static_cast<uint32_t>(u) : static_cast<uint32_t>(u);
+        const uint32_t mv = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        if (mu > 255 || mv > 255) outside = true;
+        out.entryU[j] = out.depth[j] * 256 + static_cast<int32_t>(mu & 255);
+        out.entryV[j] = out.depth[j] * 256 + static_cast<int32_t>(mv & 255);
+        out.signU[j] = u < 0 ? -1 : 0;
+        out.signV[j] = v < 0 ? -1 : 0;
+      }
+    }
+  }
+  const __m128i high = _mm_or_si128(_mm_and_si128(range, _mm_set1_epi32(~0x7FF)),
+                                    _mm_and_si128(wide, _mm_set1_epi32(~0xFF)));
+  return !outside && _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+void PlotBlock(uint8_t* pixels, const TurnedBlock& block, int count) {
+  const uint16_t* const q = &Quotients().q[0][0];
+  uint8_t* const centre = pixels + 240 * 640 + 320;
+  uint8_t offSurface = 0;
+  for (int k = 0; k < count; ++k) {
+    const int32_t qu = q[block.entryU[k]], qv = q[block.entryV[k]];
+    const int32_t sx = (qu ^ block.signU[k]) - block.signU[k];
+    const int32_t sy = (qv ^ block.signV[k]) - block.signV[k];
+    // |sx| < 315 and |sy| < 235; depth 0 never passes.
+    const bool inside = (qu < 315) & (qv < 235);
+    uint8_t* const target = inside ? centre + sy * 640 + sx : &offSurface;
+    *target = static_cast<uint8_t>(255 - block.depth[k]);
+  }
+}
+
+#endif
+
+}  // namespace
+
+void ProjectPoints(Surface& surface) {
+  UseExtendedPrecision();
+  BuildRotation();
+  // Weights and matrix once per frame; per point only integers and doubles, with the unit's
+  // own rounding called in only where it could decide the outcome.
+  FrameSetup f;
+  f.g = MorphWeight(MorphPhase);
+  f.rowU = RotationMatrix[0];
+  f.rowV = RotationMatrix[1];
+  f.c = f.rowU[0];
+  f.s = f.rowU[1];
+  // The quick turn needs the matrix as BuildRotation makes it, |c|, |s| <= 1 and no z terms.
+  f.quick = std::fabs(f.c) <= 1 && std::fabs(f.s) <= 1 && f.rowU[2] == 0 && f.rowV[0] == f.s &&
+            f.rowV[1] == -f.c && f.rowV[2] == 0;
+  f.direct = surface.bitsPerPixel == 8 && surface.width == 640 && surface.height == 480 &&
+             surface.rowBytes == 640;
+  f.pixels = surface.pixels.data();
+  const int end = (static_cast<uint16_t>(LastPoint) < PointCapacity
+                       ? static_cast<uint16_t>(LastPoint)
+                       : PointCapacity - 1) + 1;
+  int i = 0;
+#if ZELVANE_SSE2
+  if (f.quick && f.direct) {
+    TurnedBlock block;
+    for (int count; (count = std::min(BlockPoints, (end - i) & ~3)) > 0; i += count) {
+      if (TurnBlock(f, i, count, block))
+        PlotBlock(f.pixels, block, count);
+      else
+        PlotPoints(surface, f, i, i + count);
+    }
+  }
+#endif
+  PlotPoints(surface, f, i, end);
 }
