@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime.h"
+#include "platform/surface.h"
 #include "render/extended.h"
 #include "render/projection.h"
+#include "shapes/shapes.h"
+#include "show/state.h"
 
 #if ZELVANE_HAS_X87
 
@@ -172,6 +177,121 @@ TEST(ExactMorph, TabledWeightsAreTheUnitsAtEveryPhase) {
   UseExtendedPrecision();
   for (int phase = 0; phase < 256; ++phase)
     EXPECT_EQ(TabledMorphWeights[phase], X87MorphWeight(static_cast<uint8_t>(phase))) << phase;
+}
+
+namespace {
+
+// The frame's points exactly as the show defines them, every step on the unit.
+void UnitProjectPoints(Surface& surface) {
+  UseExtendedPrecision();
+  const double c = static_cast<double>(FpuCos(RotationAngle));
+  const double s = static_cast<double>(FpuSin(RotationAngle));
+  const double rowU[3] = {c, s, 0}, rowV[3] = {s, -c, 0}, rowW[3] = {0, 0, 1};
+  const int g = X87MorphWeight(MorphPhase), h = 255 - g;
+  const int last = std::min<int>(static_cast<uint16_t>(LastPoint), PointCapacity - 1);
+  for (int i = 0; i <= last; ++i) {
+    const ShapePoint a = ShapeA[i], b = ShapeB[i];
+    const int32_t xb = (h * b.x + g * a.x) / 256, yb = (h * b.y + g * a.y) / 256,
+                  zb = (h * b.z + g * a.z) / 256;
+    const int32_t u = X87RotateRow(rowU, xb, yb, zb), v = X87RotateRow(rowV, xb, yb, zb);
+    const int32_t w = X87RotateRow(rowW, xb, yb, zb);
+    if (zb <= 0) continue;
+    const int32_t sx = X87ProjectCoordinate(u, w), sy = X87ProjectCoordinate(v, w);
+    if (sx > -315 && sx < 315 && sy > -235 && sy < 235)
+      WritePixel(surface, sy + 240, sx + 320, static_cast<uint32_t>(255 - w));
+  }
+}
+
+void Fill(PointSet& set, Mix& mix, int low, int high, int zLow, int zHigh) {
+  for (ShapePoint& p : set.points)
+    p = ShapePoint{mix.Between(low, high), mix.Between(low, high), mix.Between(zLow, zHigh)};
+}
+
+}  // namespace
+
+TEST(ExactPoints, WholeFramesMatchTheUnit) {
+  // Frames through the whole timeline at changing phases and point counts, on the sample shapes,
+  // random clouds, flights, crowds where later points cover earlier ones, and sets with
+  // coordinates and depths past what the shapes give (odd blocks, points behind the eye). Now
+  // and then an angle the timeline never gives, whose sums land on or right next to whole
+  // numbers: at 1e-16, 100 - 1e-16 is 100 in doubles but truncates to 99 on the unit.
+  const char* const files[] = {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
+                               "mirevan.frm"};
+  struct Case {
+    const char* name;
+    std::function<void(int, Mix&)> fill;  // sets ShapeA and ShapeB for the case's n-th run
+    int width, height;
+  };
+  const Case cases[] = {
+      {"sample shapes",
+       [&](int n, Mix&) {
+         LoadShape(ShapeA, (std::string(ZELVANE_ASSETS) + "/" + files[n % 6]).c_str());
+         LoadShape(ShapeB, (std::string(ZELVANE_ASSETS) + "/" + files[(n + 1) % 6]).c_str());
+       },
+       640, 480},
+      {"shape and random cloud in flight",
+       [&](int n, Mix&) {
+         LoadShape(ShapeA, (std::string(ZELVANE_ASSETS) + "/" + files[n % 6]).c_str());
+         FillRandomCloud(ShapeB);
+         for (int k = 0; k < 7 * n; ++k) AdvanceFlight(ShapeA);
+       },
+       640, 480},
+      {"crowd near the centre",
+       [](int, Mix& mix) {
+         Fill(ShapeA, mix, -3, 3, 1, 60);
+         Fill(ShapeB, mix, -2, 2, -5, 60);
+         // Past 16 bits, yet blending to 0 at phase 127 (weights 127 and 128); late, so that no
+         // other point of the crowd covers it.
+         ShapeA[3999] = ShapePoint{40064, 0, 50};
+         ShapeB[3999] = ShapePoint{-39751, 0, 50};
+       },
+       640, 480},
+      {"far coordinates and depths",
+       [](int n, Mix& mix) {
+         Fill(ShapeA, mix, -300, 300, -40, 300);
+         Fill(ShapeB, mix, -128, 128, 1, 255);
+         // Now and then one point well outside, so that its whole block goes the slow way.
+         if (n % 2) ShapeB[mix.Between(0, PointCapacity - 1)].x = 40000;
+       },
+       640, 480},
+      {"another surface size",
+       [&](int n, Mix&) {
+         LoadShape(ShapeA, (std::string(ZELVANE_ASSETS) + "/" + files[n % 6]).c_str());
+         FillRandomCloud(ShapeB);
+       },
+       700, 500},
+  };
+  const int32_t lastPoints[] = {4000, 3990, 10, 0, 3, 4001, 65535, 0x10000 + 20, 2011};
+  RuntimeStartup();
+  std::vector<double> angles(RotationFrames);
+  UseExtendedPrecision();
+  for (int n = 1; n < RotationFrames; ++n) angles[n] = X87NextRotationAngle(angles[n - 1]);
+  Mix mix{4};
+  Surface quick, unit;
+  for (const Case& c : cases) {
+    SizeSurface(quick, c.width, c.height, 8);
+    SizeSurface(unit, c.width, c.height, 8);
+    long wrong = 0;
+    int run = 0;
+    // The timeline in strides, a new fill every stride, every frame at another phase.
+    for (int frame = 1; frame < RotationFrames; frame += 61, ++run) {
+      c.fill(run, mix);
+      for (int k = 0; k < 12 && frame + k < RotationFrames; ++k) {
+        const double offTimeline[] = {0, 1e-16, -1e-16, 1.5707963267948966};
+        RotationAngle = k == 11 ? offTimeline[run % 4] : angles[frame + k];
+        MorphPhase = static_cast<uint8_t>(k == 10 ? 127 : mix.Next());
+        LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
+        for (size_t p = 0; p < quick.pixels.size(); ++p)
+          quick.pixels[p] = unit.pixels[p] = static_cast<uint8_t>(p * 7 % 251);
+        ProjectPoints(quick);
+        UnitProjectPoints(unit);
+        if (quick.pixels != unit.pixels && ++wrong < 5)
+          ADD_FAILURE() << c.name << ": angle " << RotationAngle << " phase " << int{MorphPhase}
+                        << " last point " << LastPoint;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
 }
 
 #else
