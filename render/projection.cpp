@@ -476,6 +476,7 @@ struct TurnedBlock {
   alignas(16) int32_t entryU[BlockPoints], entryV[BlockPoints];
   alignas(16) int32_t signU[BlockPoints], signV[BlockPoints];
   alignas(16) int32_t depth[BlockPoints];
+  uint8_t spare;  // where clipped points are written
 };
 
 inline __m128i Div256(__m128i sum) {
@@ -580,18 +581,21 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
   return !outside && _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
 }
 
-void PlotBlock(uint8_t* pixels, const TurnedBlock& block, int count) {
+void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
   const uint16_t* const q = &Quotients().q[0][0];
-  uint8_t* const centre = pixels + 240 * 640 + 320;
-  uint8_t offSurface = 0;
+  const uintptr_t centre = reinterpret_cast<uintptr_t>(pixels + 240 * 640 + 320);
+  const uintptr_t spare = reinterpret_cast<uintptr_t>(&block.spare);
   for (int k = 0; k < count; ++k) {
     const int32_t qu = q[block.entryU[k]], qv = q[block.entryV[k]];
     const int32_t sx = (qu ^ block.signU[k]) - block.signU[k];
     const int32_t sy = (qv ^ block.signV[k]) - block.signV[k];
-    // |sx| < 315 and |sy| < 235; depth 0 never passes.
-    const bool inside = (qu < 315) & (qv < 235);
-    uint8_t* const target = inside ? centre + sy * 640 + sx : &offSurface;
-    *target = static_cast<uint8_t>(255 - block.depth[k]);
+    // |sx| < 315 and |sy| < 235; depth 0 never passes. Clipped points go to the spare byte, by
+    // a mask rather than a branch: which points are clipped follows no pattern.
+    const uintptr_t inside = 0 - static_cast<uintptr_t>((qu < 315) & (qv < 235));
+    const uintptr_t target =
+        ((centre + static_cast<uintptr_t>(static_cast<intptr_t>(sy * 640 + sx))) & inside) |
+        (spare & ~inside);
+    *reinterpret_cast<uint8_t*>(target) = static_cast<uint8_t>(255 - block.depth[k]);
   }
 }
 
