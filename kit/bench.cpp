@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -28,7 +29,7 @@ const char* BenchHelp =
     "  frames   how many frames one run showed\n"
     "\n"
     "Options:\n"
-    "  --runs N     time N runs of each (N >= 1)\n"
+    "  --runs N     time N runs of each (1 to 1000)\n"
     "  -h, --help   show this help\n"
     "\n"
     "Exit status: 0 after the timings, 1 when the show fails (its report on standard error),\n"
@@ -38,12 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-bool ParseCount(const char* text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value >= 1;
 }
 
 // One run of the show; `frames` counts the main presentations.
@@ -66,7 +61,8 @@ double FloorRun(long frames) {
   // when the target lies a few bytes past the source modulo 4 KiB, and the floor is the best case.
   constexpr size_t Bytes = 640 * 480, Stride = (Bytes + 4095) / 4096 * 4096;
   static std::vector<uint8_t> block(2 * Stride + 4096, 7);
-  uint8_t* background = block.data() + (4096 - reinterpret_cast<uintptr_t>(block.data()) % 4096) % 4096;
+  uint8_t* background =
+      block.data() + (4096 - reinterpret_cast<uintptr_t>(block.data()) % 4096) % 4096;
   uint8_t* main = background + Stride;
   const Clock::time_point start = Clock::now();
   for (long f = 0; f < frames; ++f) {
@@ -84,23 +80,9 @@ double FloorRun(long frames) {
 
 int BenchCommand(int argc, char** argv) {
   long runs = 5;
-  for (int i = 0; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "-h" || option == "--help") {
-      std::fputs(BenchHelp, stdout);
-      return 0;
-    }
-    if (option == "--runs") {
-      if (i + 1 >= argc || !ParseCount(argv[i + 1], runs)) {
-        std::fprintf(stderr, "zelvane-kit bench: --runs needs a whole number of at least 1\n");
-        return 2;
-      }
-      ++i;
-      continue;
-    }
-    std::fprintf(stderr, "zelvane-kit bench: unknown option '%s' (see --help)\n", option.c_str());
-    return 2;
-  }
+  const int parsed = ParseKitCommandLine("bench", BenchHelp, argc, argv,
+                                         {{"--runs", &runs, nullptr, 1, 1000}}, {}, {});
+  if (parsed >= 0) return parsed;
 
   std::vector<uint32_t> image(1024 * 790, 0);
   double best[2] = {1e300, 1e300};

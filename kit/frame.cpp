@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/capture_options.h"
+#include "kit/options.h"
 #include "kit/kit.h"
 #include "kit/png.h"
 #include "kit/window_image.h"
@@ -33,14 +33,14 @@ int FrameCommand(int argc, char** argv) {
   const char* out = nullptr;
   long scale = 1;
   bool mosaic = false;
-  const int parsed = ParseCaptureCommandLine(
+  const int parsed = ParseKitCommandLine(
       command, FrameHelp, argc, argv,
       {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}}, {&numberText, &out},
       {"N", "OUT.png"});
   if (parsed >= 0) return parsed;
   long number = 0;
   if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
-    return CaptureError(command,
+    return KitError(command,
                         "N must be a frame from 1 to " + std::to_string(ShowFrameCount) +
                             ", not '" + numberText + "'",
                         2);
@@ -55,12 +55,12 @@ int FrameCommand(int argc, char** argv) {
         std::string error;
         if (!WritePng(out, rgb.data(), frame.image.width * static_cast<int>(scale),
                       frame.image.height * static_cast<int>(scale), error))
-          failed = CaptureError(command, error, 3) != 0;
+          failed = KitError(command, error, 3) != 0;
         return false;
       });
   if (code != 0) return code;
   if (failed) return 3;
   // Only a show that quits early (never the sample one) ends normally before its last frame.
-  if (!reached) return CaptureError(command, "the show ended before frame " + std::to_string(number), 1);
+  if (!reached) return KitError(command, "the show ended before frame " + std::to_string(number), 1);
   return 0;
 }

@@ -7,7 +7,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "kit/capture_options.h"
+#include "kit/options.h"
 #include "kit/kit.h"
 #include "kit/window_image.h"
 
@@ -157,7 +157,7 @@ int PlayCommand(int argc, char** argv) {
   const char* command = "play";
   long fps = 60, scale = 1;
   bool fullscreen = false;
-  const int parsed = ParseCaptureCommandLine(command, PlayHelp, argc, argv,
+  const int parsed = ParseKitCommandLine(command, PlayHelp, argc, argv,
                                              {{"--fps", &fps, nullptr, 0, 1000},
                                               {"--scale", &scale, nullptr, 1, 8},
                                               {"--fullscreen", nullptr, &fullscreen}},
@@ -166,12 +166,12 @@ int PlayCommand(int argc, char** argv) {
 
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return CaptureError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+    return KitError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
   int code = 0;
   {
     Player player(fps);
     if (!player.Open(static_cast<int>(scale), fullscreen)) {
-      code = CaptureError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+      code = KitError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
     } else {
       code = RunShowImages(
           false, [](long) { return true; },

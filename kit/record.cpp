@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/capture_options.h"
+#include "kit/options.h"
 #include "kit/kit.h"
 #include "kit/progress.h"
 #include "kit/window_image.h"
@@ -158,7 +158,7 @@ int RecordCommand(int argc, char** argv) {
   FrameRange range;
   long fps = 60, scale = 1;
   bool lossless = false, mosaic = false;
-  int parsed = ParseCaptureCommandLine(command, RecordHelp, argc, argv,
+  int parsed = ParseKitCommandLine(command, RecordHelp, argc, argv,
                                        {{"--fps", &fps, nullptr, 1, 1000},
                                         {"--scale", &scale, nullptr, 1, 8},
                                         {"--lossless", nullptr, &lossless},
@@ -175,12 +175,12 @@ int RecordCommand(int argc, char** argv) {
   for (const Container& candidate : Containers)
     if (extension == candidate.extension) container = &candidate;
   if (!container)
-    return CaptureError(command,
+    return KitError(command,
                         std::string("cannot tell the container from '") + out +
                             "': use .mp4, .mov, .mkv or .avi",
                         2);
   if (!FfmpegOnPath())
-    return CaptureError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
+    return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
                         2);
 
   const std::string part = std::string(out) + ".part";
@@ -216,7 +216,7 @@ int RecordCommand(int argc, char** argv) {
 #endif
             if (!pipe) {
               broken = true;
-              CaptureError(command, std::string("cannot start ffmpeg: ") + std::strerror(errno), 3);
+              KitError(command, std::string("cannot start ffmpeg: ") + std::strerror(errno), 3);
               return false;
             }
           }
@@ -236,13 +236,13 @@ int RecordCommand(int argc, char** argv) {
   if (Interrupted) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
-    return CaptureError(command, "interrupted; no video written", 128 + Interrupted);
+    return KitError(command, "interrupted; no video written", 128 + Interrupted);
   }
   if (!pipe) return broken ? 3 : code;
   if (broken || status != 0) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
-    return CaptureError(command,
+    return KitError(command,
                         status > 0 ? "ffmpeg failed (exit status " + std::to_string(status) +
                                          "); no video written"
                                    : std::string(status == 0 ? "ffmpeg stopped taking frames"
@@ -255,7 +255,7 @@ int RecordCommand(int argc, char** argv) {
   if (failed) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
-    return CaptureError(command, "cannot write '" + std::string(out) + "': " + failed.message(), 3);
+    return KitError(command, "cannot write '" + std::string(out) + "': " + failed.message(), 3);
   }
   return code;
 }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/capture_options.h"
+#include "kit/options.h"
 #include "kit/kit.h"
 #include "kit/png.h"
 #include "kit/progress.h"
@@ -101,7 +101,7 @@ class PngWriters {
       roomy_.notify_one();
       if (!ok && !failed_) {
         failed_ = true;
-        CaptureError("render", error, 3);
+        KitError("render", error, 3);
         roomy_.notify_all();
       }
     }
@@ -124,7 +124,7 @@ int RenderCommand(int argc, char** argv) {
   FrameRange range;
   long scale = 1;
   bool mosaic = false;
-  int parsed = ParseCaptureCommandLine(command, RenderHelp, argc, argv,
+  int parsed = ParseKitCommandLine(command, RenderHelp, argc, argv,
                                        {{"--from", &range.from, nullptr, 1, ShowFrameCount},
                                         {"--to", &range.to, nullptr, 1, ShowFrameCount},
                                         {"--every", &range.every, nullptr, 1, ShowFrameCount},
@@ -137,7 +137,7 @@ int RenderCommand(int argc, char** argv) {
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
   if (failed)
-    return CaptureError(command, "cannot make '" + std::string(directory) + "': " + failed.message(), 3);
+    return KitError(command, "cannot make '" + std::string(directory) + "': " + failed.message(), 3);
 
   const int k = static_cast<int>(scale);
   bool writeFailed = false;

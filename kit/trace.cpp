@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "platform/surface.h"
@@ -34,33 +35,13 @@ const char* TraceHelp =
     "Exit status: 0 when the show ends or N frames ran, 1 after the show's error report (on\n"
     "standard error), 2 for a bad command line.\n";
 
-bool ParseCount(const char* text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value >= 1;
-}
-
 }  // namespace
 
 int TraceCommand(int argc, char** argv) {
   long limit = 0;
-  for (int i = 0; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "-h" || option == "--help") {
-      std::fputs(TraceHelp, stdout);
-      return 0;
-    }
-    if (option == "--frames") {
-      if (i + 1 >= argc || !ParseCount(argv[i + 1], limit)) {
-        std::fprintf(stderr, "zelvane-kit trace: --frames needs a whole number of at least 1\n");
-        return 2;
-      }
-      ++i;
-      continue;
-    }
-    std::fprintf(stderr, "zelvane-kit trace: unknown option '%s' (see --help)\n", option.c_str());
-    return 2;
-  }
+  const int parsed = ParseKitCommandLine("trace", TraceHelp, argc, argv,
+                                         {{"--frames", &limit, nullptr, 1, 1000000000}}, {}, {});
+  if (parsed >= 0) return parsed;
 
   long frame = 0;
   uint32_t background = 0;

@@ -1,6 +1,6 @@
 # zelvane-kit frame, render, record and, where SDL2 is found, play.
 target_sources(zelvane-kit PRIVATE
-  kit/window_image.cpp kit/capture_options.cpp kit/progress.cpp
+  kit/window_image.cpp kit/progress.cpp
   kit/frame.cpp kit/render.cpp kit/record.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(zelvane-kit PRIVATE Threads::Threads)

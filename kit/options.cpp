@@ -1,4 +1,4 @@
-#include "kit/capture_options.h"
+#include "kit/options.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,15 +14,15 @@ bool ParseWholeNumber(const char* text, long min, long max, long& value) {
   return true;
 }
 
-int CaptureError(const char* command, const std::string& message, int code) {
+int KitError(const char* command, const std::string& message, int code) {
   std::fprintf(stderr, "zelvane-kit %s: %s\n", command, message.c_str());
   return code;
 }
 
-int ParseCaptureCommandLine(const char* command, const char* help, int argc, char** argv,
-                            std::initializer_list<CaptureOption> options,
-                            std::initializer_list<const char**> positionals,
-                            std::initializer_list<const char*> positionalNames) {
+int ParseKitCommandLine(const char* command, const char* help, int argc, char** argv,
+                        std::initializer_list<KitOption> options,
+                        std::initializer_list<const char**> positionals,
+                        std::initializer_list<const char*> positionalNames) {
   const char** const* nextPositional = positionals.begin();
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -30,7 +30,7 @@ int ParseCaptureCommandLine(const char* command, const char* help, int argc, cha
     const bool looksLikeOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!looksLikeOption) {
       if (nextPositional == positionals.end())
-        return CaptureError(command, "unexpected argument '" + argument + "' (see --help)", 2);
+        return KitError(command, "unexpected argument '" + argument + "' (see --help)", 2);
       **nextPositional++ = argv[i];
       continue;
     }
@@ -44,13 +44,12 @@ int ParseCaptureCommandLine(const char* command, const char* help, int argc, cha
     }
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const CaptureOption* option = nullptr;
-    for (const CaptureOption& candidate : options)
+    const KitOption* option = nullptr;
+    for (const KitOption& candidate : options)
       if (name == candidate.name) option = &candidate;
-    if (!option) return CaptureError(command, "unknown option '" + name + "' (see --help)", 2);
+    if (!option) return KitError(command, "unknown option '" + name + "' (see --help)", 2);
     if (!option->number) {
-      if (equals != std::string::npos)
-        return CaptureError(command, name + " takes no value", 2);
+      if (equals != std::string::npos) return KitError(command, name + " takes no value", 2);
       *option->flag = true;
       continue;
     }
@@ -60,23 +59,22 @@ int ParseCaptureCommandLine(const char* command, const char* help, int argc, cha
     else if (i + 1 < argc)
       value = argv[++i];
     if (!value || !ParseWholeNumber(value, option->min, option->max, *option->number))
-      return CaptureError(command,
-                          name + " needs a whole number from " + std::to_string(option->min) +
-                              " to " + std::to_string(option->max) +
-                              (value ? ", not '" + std::string(value) + "'" : std::string()),
-                          2);
+      return KitError(command,
+                      name + " needs a whole number from " + std::to_string(option->min) + " to " +
+                          std::to_string(option->max) +
+                          (value ? ", not '" + std::string(value) + "'" : std::string()),
+                      2);
   }
   if (nextPositional != positionals.end()) {
     const char* missing = positionalNames.begin()[nextPositional - positionals.begin()];
-    return CaptureError(command, std::string("missing ") + missing + " (see --help)", 2);
+    return KitError(command, std::string("missing ") + missing + " (see --help)", 2);
   }
   return -1;
 }
 
 int CheckFrameRange(const char* command, const FrameRange& range) {
   if (range.from <= range.to) return -1;
-  return CaptureError(command,
-                      "--from " + std::to_string(range.from) + " comes after --to " +
-                          std::to_string(range.to),
-                      2);
+  return KitError(
+      command,
+      "--from " + std::to_string(range.from) + " comes after --to " + std::to_string(range.to), 2);
 }
