@@ -457,7 +457,7 @@ struct QuotientTable {
   uint16_t q[256][256];
   QuotientTable() {
     const ProjectionTable& table = Projection();
-    for (int a = 0; a < 256; ++a) q[0][a] = 0xFFFF;
+    for (int a = 0; a < 256; ++a) q[0][a] = 0x7FFF;  // a word compare still says "past the edge"
     for (int w = 1; w < 256; ++w)
       for (int a = 0; a < 256; ++a) q[w][a] = static_cast<uint16_t>(QuickProject(table, a, w));
   }
@@ -468,14 +468,18 @@ const QuotientTable& Quotients() {
   return table;
 }
 
-// Up to BlockPoints points turned four at a time, then plotted one by one from the table.
+// Up to BlockPoints points turned four at a time, their quotients looked up one by one, placed
+// four at a time and written one by one.
 constexpr int BlockPoints = 64;
 struct TurnedBlock {
-  // Per point: w * 256 + |u| and w * 256 + |v| (table entries), the signs of u and v as 0 or
-  // -1, and w (0 when at or behind the eye).
+  // Per point: the table entries w * 256 + |u| and w * 256 + |v|, w (0 when at or behind the
+  // eye), and the signs of u and v as word pairs of 0 or -1.
   alignas(16) int32_t entryU[BlockPoints], entryV[BlockPoints];
-  alignas(16) int32_t signU[BlockPoints], signV[BlockPoints];
   alignas(16) int32_t depth[BlockPoints];
+  alignas(16) int16_t signs[2 * BlockPoints];
+  // |sx| and |sy| as word pairs, then the pixel's offset in the surface or -1 when clipped.
+  alignas(16) uint16_t quotients[2 * BlockPoints];
+  alignas(16) int32_t offset[BlockPoints];
   uint8_t spare;  // where clipped points are written
 };
 
@@ -484,20 +488,30 @@ inline __m128i Div256(__m128i sum) {
   return _mm_srai_epi32(_mm_add_epi32(sum, _mm_srli_epi32(_mm_srai_epi32(sum, 31), 24)), 8);
 }
 
-// A sum's truncated magnitude, and whether it lies within QuickTurn's margin of a whole number.
-inline __m128d TurnedMagnitude(__m128d sum, __m128i& whole) {
-  constexpr double Margin = 0x1p-40;
-  const __m128d magnitude = _mm_and_pd(sum, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
-  whole = _mm_cvttpd_epi32(magnitude);
-  const __m128d fraction = _mm_sub_pd(magnitude, _mm_cvtepi32_pd(whole));
-  return _mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(Margin)),
-                   _mm_cmpgt_pd(fraction, _mm_set1_pd(1 - Margin)));
-}
-
-// The sign words of two pairs of doubles as four 0 / -1 lanes.
-inline __m128i Signs(__m128d low, __m128d high) {
-  const __m128 tops = _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
-  return _mm_srai_epi32(_mm_castps_si128(tops), 31);
+// The turn of four points (x and y as two pairs of doubles), as floor(u) and floor(v) in four
+// lanes each, and a lane mask of the points whose sums lie within 2^-21 of a whole number.
+// u = x c + y s and v = x s + y (-c) as QuickTurn sums them: for |x|, |y| <= 1023 and |c|, |s|
+// <= 1 each lies within 2^-41 of the exact sum, as does the unit's. Adding 1.5 * 2^32 rounds a
+// sum to a grid of 2^-20 and leaves, in the low word of the double, floor of the rounded sum
+// in the top 12 bits (|sum| < 2048) and its grid fraction in the 20 below. A sum whose rounded
+// value is not whole lies at least 2^-21 from every whole number, and so does everything within
+// 2^-41 of it: the unit's sum truncates alike, to floor + 1 for a negative sum, floor otherwise.
+inline void TurnFour(__m128d c, __m128d s, __m128d negC, __m128d xl, __m128d yl, __m128d xh,
+                     __m128d yh, __m128i& floorU, __m128i& floorV, __m128i& near) {
+  const __m128d grid = _mm_set1_pd(0x1.8p32);
+  const __m128d ul = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xl, c), _mm_mul_pd(yl, s)), grid);
+  const __m128d uh = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xh, c), _mm_mul_pd(yh, s)), grid);
+  const __m128d vl = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xl, s), _mm_mul_pd(yl, negC)), grid);
+  const __m128d vh = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xh, s), _mm_mul_pd(yh, negC)), grid);
+  const __m128i wordsU = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castpd_ps(ul), _mm_castpd_ps(uh), _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i wordsV = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castpd_ps(vl), _mm_castpd_ps(vh), _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i zero = _mm_setzero_si128();
+  near = _mm_or_si128(_mm_cmpeq_epi32(_mm_slli_epi32(wordsU, 12), zero),
+                      _mm_cmpeq_epi32(_mm_slli_epi32(wordsV, 12), zero));
+  floorU = _mm_srai_epi32(wordsU, 20);
+  floorV = _mm_srai_epi32(wordsV, 20);
 }
 
 // Blends and turns points first ... first + count - 1 (count a multiple of 4, at most
@@ -535,25 +549,22 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
     const __m128i z = _mm_unpackhi_epi64(yz01, _mm_shuffle_epi32(r2, _MM_SHUFFLE(3, 0, 0, 0)));
     const __m128d xl = _mm_cvtepi32_pd(x01), yl = _mm_cvtepi32_pd(yz01);
     const __m128d xh = _mm_cvtepi32_pd(xy23), yh = _mm_cvtepi32_pd(_mm_unpackhi_epi64(xy23, xy23));
-    // QuickTurn's sums, lane by lane: u = x c + y s, v = x s + y (-c).
-    const __m128d ul = _mm_add_pd(_mm_mul_pd(xl, c), _mm_mul_pd(yl, s));
-    const __m128d uh = _mm_add_pd(_mm_mul_pd(xh, c), _mm_mul_pd(yh, s));
-    const __m128d vl = _mm_add_pd(_mm_mul_pd(xl, s), _mm_mul_pd(yl, negC));
-    const __m128d vh = _mm_add_pd(_mm_mul_pd(xh, s), _mm_mul_pd(yh, negC));
-    __m128i aul, auh, avl, avh;
-    const __m128d near = _mm_or_pd(_mm_or_pd(TurnedMagnitude(ul, aul), TurnedMagnitude(uh, auh)),
-                                   _mm_or_pd(TurnedMagnitude(vl, avl), TurnedMagnitude(vh, avh)));
-    const __m128i au = _mm_unpacklo_epi64(aul, auh), av = _mm_unpacklo_epi64(avl, avh);
+    __m128i floorU, floorV, near;
+    TurnFour(c, s, negC, xl, yl, xh, yh, floorU, floorV, near);
+    // Truncated: |u| = floor ^ sign (floor + 1 = -(~floor) for a negative sum).
+    const __m128i signU = _mm_srai_epi32(floorU, 31), signV = _mm_srai_epi32(floorV, 31);
+    const __m128i au = _mm_xor_si128(floorU, signU), av = _mm_xor_si128(floorV, signV);
     const __m128i w = _mm_andnot_si128(_mm_srai_epi32(z, 31), z);  // at or behind the eye: 0
     wide = _mm_or_si128(wide, _mm_or_si128(w, _mm_or_si128(au, av)));
     const __m128i row = _mm_slli_epi32(w, 8);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.entryU + k), _mm_add_epi32(row, au));
     _mm_store_si128(reinterpret_cast<__m128i*>(out.entryV + k), _mm_add_epi32(row, av));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.signU + k), Signs(ul, uh));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.signV + k), Signs(vl, vh));
+    const __m128i signs = _mm_packs_epi32(signU, signV);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.signs + 2 * k),
+                    _mm_unpacklo_epi16(signs, _mm_unpackhi_epi64(signs, signs)));
     _mm_store_si128(reinterpret_cast<__m128i*>(out.depth + k), w);
-    if (_mm_movemask_pd(near)) {
-      // A sum next to a whole number (mostly a point at x = y = 0): the unit decides.
+    if (_mm_movemask_epi8(near)) {
+      // A sum next to a whole number (mostly a point at x = y = 0): as point by point.
       for (int j = k; j < k + 4; ++j) {
         const ShapePoint& pa1 = ShapeA[first + j];
         const ShapePoint& pb1 = ShapeB[first + j];
@@ -571,8 +582,8 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
         if (mu > 255 || mv > 255) outside = true;
         out.entryU[j] = out.depth[j] * 256 + static_cast<int32_t>(mu & 255);
         out.entryV[j] = out.depth[j] * 256 + static_cast<int32_t>(mv & 255);
-        out.signU[j] = u < 0 ? -1 : 0;
-        out.signV[j] = v < 0 ? -1 : 0;
+        out.signs[2 * j] = u < 0 ? -1 : 0;
+        out.signs[2 * j + 1] = v < 0 ? -1 : 0;
       }
     }
   }
@@ -583,18 +594,31 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
 
 void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
   const uint16_t* const q = &Quotients().q[0][0];
-  const uintptr_t centre = reinterpret_cast<uintptr_t>(pixels + 240 * 640 + 320);
+  for (int k = 0; k < count; ++k) {
+    block.quotients[2 * k] = q[block.entryU[k]];
+    block.quotients[2 * k + 1] = q[block.entryV[k]];
+  }
+  // sx = |sx| or its negation, likewise sy; inside when |sx| < 315 and |sy| < 235 (depth 0's
+  // quotients never are); the offset is 640 (sy + 240) + sx + 320, one multiply-add of words.
+  const __m128i limits = _mm_set1_epi32((235 << 16) | 315), rows = _mm_set1_epi32((640 << 16) | 1);
+  const __m128i centre = _mm_set1_epi32(240 * 640 + 320), all = _mm_set1_epi32(-1);
+  for (int k = 0; k < count; k += 4) {
+    const __m128i magnitude = _mm_load_si128(reinterpret_cast<const __m128i*>(block.quotients + 2 * k));
+    const __m128i sign = _mm_load_si128(reinterpret_cast<const __m128i*>(block.signs + 2 * k));
+    const __m128i screen = _mm_sub_epi16(_mm_xor_si128(magnitude, sign), sign);
+    const __m128i inside = _mm_cmpeq_epi32(_mm_cmpgt_epi16(limits, magnitude), all);
+    const __m128i offset = _mm_add_epi32(_mm_madd_epi16(screen, rows), centre);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block.offset + k),
+                    _mm_or_si128(_mm_and_si128(inside, offset), _mm_andnot_si128(inside, all)));
+  }
+  // In order, later points over earlier ones; clipped points to the spare byte by a mask rather
+  // than a branch, since which points are clipped follows no pattern.
   const uintptr_t spare = reinterpret_cast<uintptr_t>(&block.spare);
   for (int k = 0; k < count; ++k) {
-    const int32_t qu = q[block.entryU[k]], qv = q[block.entryV[k]];
-    const int32_t sx = (qu ^ block.signU[k]) - block.signU[k];
-    const int32_t sy = (qv ^ block.signV[k]) - block.signV[k];
-    // |sx| < 315 and |sy| < 235; depth 0 never passes. Clipped points go to the spare byte, by
-    // a mask rather than a branch: which points are clipped follows no pattern.
-    const uintptr_t inside = 0 - static_cast<uintptr_t>((qu < 315) & (qv < 235));
+    const int32_t offset = block.offset[k];
+    const uintptr_t clipped = 0 - static_cast<uintptr_t>(offset < 0);
     const uintptr_t target =
-        ((centre + static_cast<uintptr_t>(static_cast<intptr_t>(sy * 640 + sx))) & inside) |
-        (spare & ~inside);
+        (reinterpret_cast<uintptr_t>(pixels + offset) & ~clipped) | (spare & clipped);
     *reinterpret_cast<uint8_t*>(target) = static_cast<uint8_t>(255 - block.depth[k]);
   }
 }
@@ -602,6 +626,28 @@ void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
 #endif
 
 }  // namespace
+
+int QuickTurnFour(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
+                  int32_t v[4]) {
+  for (int k = 0; k < 4; ++k)
+    if (x[k] < -1023 || x[k] > 1023 || y[k] < -1023 || y[k] > 1023) return 0xF;
+#if ZELVANE_SSE2
+  __m128i floorU, floorV, near;
+  TurnFour(_mm_set1_pd(c), _mm_set1_pd(s), _mm_set1_pd(-c), _mm_setr_pd(x[0], x[1]),
+           _mm_setr_pd(y[0], y[1]), _mm_setr_pd(x[2], x[3]), _mm_setr_pd(y[2], y[3]), floorU,
+           floorV, near);
+  const __m128i truncU = _mm_sub_epi32(floorU, _mm_srai_epi32(floorU, 31));
+  const __m128i truncV = _mm_sub_epi32(floorV, _mm_srai_epi32(floorV, 31));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), truncU);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), truncV);
+  return _mm_movemask_ps(_mm_castsi128_ps(near));
+#else
+  int unsettled = 0;
+  for (int k = 0; k < 4; ++k)
+    if (!QuickTurn(c, s, x[k], y[k], u[k], v[k])) unsettled |= 1 << k;
+  return unsettled;
+#endif
+}
 
 void ProjectPoints(Surface& surface) {
   UseExtendedPrecision();

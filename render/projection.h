@@ -20,6 +20,11 @@ int32_t ProjectCoordinate(int32_t u, int32_t w);
 // when double sums settle both (|x|, |y| <= 1024, |c|, |s| <= 1, and neither sum within 2^-40
 // of a whole number); false otherwise.
 bool QuickTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v);
+// The same for four points at once, as ProjectPoints turns them: a bit per point that the unit
+// must settle instead (every bit when a coordinate lies outside -1023 ... 1023), u and v as the
+// unit gives them for the others.
+int QuickTurnFour(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
+                  int32_t v[4]);
 // The angle after one frame's step of 0.013.
 double NextRotationAngle(double angle);
 void ProjectPoints(Surface& surface);

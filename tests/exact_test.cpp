@@ -87,7 +87,10 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
   UseExtendedPrecision();
   for (int n = 1; n < RotationFrames; ++n) angles[n] = X87NextRotationAngle(angles[n - 1]);
   std::atomic<long> quickWrong{0}, softWrong{0}, tableWrong{0}, fallbacks{0};
+  std::atomic<long> fourWrong{0}, fourFallbacks{0};
+  constexpr int Side = High - Low + 1;
   OnAllCores(RotationFrames, [&](int n) {
+    std::vector<int32_t> unitUs(Side * Side), unitVs(Side * Side);
     const double c = static_cast<double>(FpuCos(angles[n]));
     const double s = static_cast<double>(FpuSin(angles[n]));
     double tc = 0, ts = 0;
@@ -97,6 +100,8 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
     for (int x = Low; x <= High; ++x)
       for (int y = Low; y <= High; ++y) {
         const int32_t unitU = X87RotateRow(rowU, x, y, 30), unitV = X87RotateRow(rowV, x, y, 30);
+        unitUs[(y - Low) * Side + (x - Low)] = unitU;
+        unitVs[(y - Low) * Side + (x - Low)] = unitV;
         int32_t u = 0, v = 0;
         if (QuickTurn(c, s, x, y, u, v)) {
           if (u != unitU || v != unitV) ++quickWrong;
@@ -107,10 +112,31 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
         }
       }
     fallbacks += localFallbacks;
+    // The four-point turn over the same points, four neighbours in x at a time.
+    long localFourWrong = 0, localFourFallbacks = 0;
+    for (int p = 0; p < Side * Side; p += 4) {
+      int32_t xs[4], ys[4], u[4], v[4];
+      for (int k = 0; k < 4; ++k) {
+        const int q = std::min(p + k, Side * Side - 1);
+        xs[k] = Low + q % Side;
+        ys[k] = Low + q / Side;
+      }
+      const int unsettled = QuickTurnFour(c, s, xs, ys, u, v);
+      for (int k = 0; k < 4; ++k) {
+        const int q = std::min(p + k, Side * Side - 1);
+        if (unsettled >> k & 1)
+          ++localFourFallbacks;
+        else if (u[k] != unitUs[q] || v[k] != unitVs[q])
+          ++localFourWrong;
+      }
+    }
+    fourWrong += localFourWrong;
+    fourFallbacks += localFourFallbacks;
   });
   EXPECT_EQ(tableWrong, 0) << "the rotation table is not what this unit gives; rebuild it";
   EXPECT_EQ(quickWrong, 0);
   EXPECT_EQ(softWrong, 0) << "of " << fallbacks << " points the quick sum left to it";
+  EXPECT_EQ(fourWrong, 0) << "with " << fourFallbacks << " points left to the unit";
   double c = 0, s = 0;
   EXPECT_FALSE(TabledRotation(RotationFrames, c, s)) << "no show reaches that frame";
 }
