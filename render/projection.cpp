@@ -8,6 +8,10 @@
 #include <emmintrin.h>
 #define ZELVANE_SSE2 1
 #endif
+// Blocks of points place their pixels by 64-bit addresses in SSE2 lanes.
+#if defined(ZELVANE_SSE2) && (defined(__x86_64__) || defined(_M_X64))
+#define ZELVANE_BLOCKS 1
+#endif
 
 #include "platform/surface.h"
 #include "render/extended.h"
@@ -449,7 +453,7 @@ void PlotPoints(Surface& surface, const FrameSetup& f, int first, int end) {
   }
 }
 
-#if ZELVANE_SSE2
+#if ZELVANE_BLOCKS
 
 // |sx| for every depth w = 0 ... 255 and |u| = 0 ... 255, the quick projection's own values;
 // depth 0 stands for "at or behind the eye" and gives a magnitude no clip lets through.
@@ -479,8 +483,9 @@ struct TurnedBlock {
   alignas(16) int16_t signs[2 * BlockPoints];
   // |sx| and |sy| as word pairs, then the pixel's offset in the surface or -1 when clipped.
   alignas(16) uint16_t quotients[2 * BlockPoints];
-  alignas(16) int32_t offset[BlockPoints];
-  uint8_t spare;  // where clipped points are written
+  // Where each point goes: its pixel, or the spare byte when clipped.
+  alignas(16) uint8_t* target[BlockPoints];
+  uint8_t spare;
 };
 
 inline __m128i Div256(__m128i sum) {
@@ -519,7 +524,7 @@ inline void TurnFour(__m128d c, __m128d s, __m128d negC, __m128d xl, __m128d yl,
 // the table: those blocks go point by point.
 bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
   const __m128i weights = _mm_set1_epi32((f.g << 16) | (255 - f.g));  // (h, g) word pairs
-  const __m128i bias = _mm_set1_epi32(1024);
+  const __m128i bias = _mm_set1_epi16(1024);
   __m128i range = _mm_setzero_si128(), wide = _mm_setzero_si128();
   const __m128d c = _mm_set1_pd(f.c), s = _mm_set1_pd(f.s), negC = _mm_set1_pd(-f.c);
   bool outside = false;
@@ -531,13 +536,14 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
                   a2 = _mm_loadu_si128(pa + 2);
     const __m128i b0 = _mm_loadu_si128(pb), b1 = _mm_loadu_si128(pb + 1),
                   b2 = _mm_loadu_si128(pb + 2);
-    range = _mm_or_si128(
-        range, _mm_or_si128(_mm_or_si128(_mm_add_epi32(a0, bias), _mm_add_epi32(a1, bias)),
-                            _mm_or_si128(_mm_add_epi32(a2, bias), _mm_add_epi32(b0, bias))));
-    range = _mm_or_si128(range, _mm_or_si128(_mm_add_epi32(b1, bias), _mm_add_epi32(b2, bias)));
-    // In range the words are exact, and h * b + g * a is one multiply-add of word pairs.
+    // Packing keeps a value outside -1024 ... 1023 outside (it saturates), so the range is
+    // checked on the words; inside it the words are exact, and h * b + g * a is one
+    // multiply-add of word pairs.
     const __m128i a01 = _mm_packs_epi32(a0, a1), b01 = _mm_packs_epi32(b0, b1);
     const __m128i ba2 = _mm_packs_epi32(b2, a2);
+    range = _mm_or_si128(range, _mm_or_si128(_mm_add_epi16(a01, bias),
+                                             _mm_or_si128(_mm_add_epi16(b01, bias),
+                                                          _mm_add_epi16(ba2, bias))));
     const __m128i r0 = Div256(_mm_madd_epi16(_mm_unpacklo_epi16(b01, a01), weights));
     const __m128i r1 = Div256(_mm_madd_epi16(_mm_unpackhi_epi16(b01, a01), weights));
     const __m128i r2 =
@@ -587,7 +593,7 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
       }
     }
   }
-  const __m128i high = _mm_or_si128(_mm_and_si128(range, _mm_set1_epi32(~0x7FF)),
+  const __m128i high = _mm_or_si128(_mm_and_si128(range, _mm_set1_epi16(~0x7FF)),
                                     _mm_and_si128(wide, _mm_set1_epi32(~0xFF)));
   return !outside && _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -600,27 +606,31 @@ void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
   }
   // sx = |sx| or its negation, likewise sy; inside when |sx| < 315 and |sy| < 235 (depth 0's
   // quotients never are); the offset is 640 (sy + 240) + sx + 320, one multiply-add of words.
+  // Clipped points go to the spare byte, chosen by masks rather than branches: which points
+  // are clipped follows no pattern.
   const __m128i limits = _mm_set1_epi32((235 << 16) | 315), rows = _mm_set1_epi32((640 << 16) | 1);
   const __m128i centre = _mm_set1_epi32(240 * 640 + 320), all = _mm_set1_epi32(-1);
+  const __m128i start = _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(pixels)));
+  const __m128i spare =
+      _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(&block.spare)));
+  const __m128i zero = _mm_setzero_si128();
   for (int k = 0; k < count; k += 4) {
     const __m128i magnitude = _mm_load_si128(reinterpret_cast<const __m128i*>(block.quotients + 2 * k));
     const __m128i sign = _mm_load_si128(reinterpret_cast<const __m128i*>(block.signs + 2 * k));
     const __m128i screen = _mm_sub_epi16(_mm_xor_si128(magnitude, sign), sign);
     const __m128i inside = _mm_cmpeq_epi32(_mm_cmpgt_epi16(limits, magnitude), all);
     const __m128i offset = _mm_add_epi32(_mm_madd_epi16(screen, rows), centre);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block.offset + k),
-                    _mm_or_si128(_mm_and_si128(inside, offset), _mm_andnot_si128(inside, all)));
+    const __m128i insideLow = _mm_unpacklo_epi32(inside, inside);
+    const __m128i insideHigh = _mm_unpackhi_epi32(inside, inside);
+    const __m128i low = _mm_add_epi64(_mm_unpacklo_epi32(offset, zero), start);
+    const __m128i high = _mm_add_epi64(_mm_unpackhi_epi32(offset, zero), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block.target + k),
+                    _mm_or_si128(_mm_and_si128(insideLow, low), _mm_andnot_si128(insideLow, spare)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(block.target + k + 2),
+                    _mm_or_si128(_mm_and_si128(insideHigh, high), _mm_andnot_si128(insideHigh, spare)));
   }
-  // In order, later points over earlier ones; clipped points to the spare byte by a mask rather
-  // than a branch, since which points are clipped follows no pattern.
-  const uintptr_t spare = reinterpret_cast<uintptr_t>(&block.spare);
-  for (int k = 0; k < count; ++k) {
-    const int32_t offset = block.offset[k];
-    const uintptr_t clipped = 0 - static_cast<uintptr_t>(offset < 0);
-    const uintptr_t target =
-        (reinterpret_cast<uintptr_t>(pixels + offset) & ~clipped) | (spare & clipped);
-    *reinterpret_cast<uint8_t*>(target) = static_cast<uint8_t>(255 - block.depth[k]);
-  }
+  // In order: later points over earlier ones.
+  for (int k = 0; k < count; ++k) *block.target[k] = static_cast<uint8_t>(255 - block.depth[k]);
 }
 
 #endif
@@ -631,7 +641,7 @@ int QuickTurnFour(double c, double s, const int32_t x[4], const int32_t y[4], in
                   int32_t v[4]) {
   for (int k = 0; k < 4; ++k)
     if (x[k] < -1023 || x[k] > 1023 || y[k] < -1023 || y[k] > 1023) return 0xF;
-#if ZELVANE_SSE2
+#if ZELVANE_BLOCKS
   __m128i floorU, floorV, near;
   TurnFour(_mm_set1_pd(c), _mm_set1_pd(s), _mm_set1_pd(-c), _mm_setr_pd(x[0], x[1]),
            _mm_setr_pd(y[0], y[1]), _mm_setr_pd(x[2], x[3]), _mm_setr_pd(y[2], y[3]), floorU,
@@ -670,7 +680,7 @@ void ProjectPoints(Surface& surface) {
                        ? static_cast<uint16_t>(LastPoint)
                        : PointCapacity - 1) + 1;
   int i = 0;
-#if ZELVANE_SSE2
+#if ZELVANE_BLOCKS
   if (f.quick && f.direct) {
     TurnedBlock block;
     for (int count; (count = std::min(BlockPoints, (end - i) & ~3)) > 0; i += count) {
