@@ -481,7 +481,7 @@ struct TurnedBlock {
   alignas(16) int32_t entryU[BlockPoints], entryV[BlockPoints];
   alignas(16) int32_t depth[BlockPoints];
   alignas(16) int16_t signs[2 * BlockPoints];
-  // |sx| and |sy| as word pairs, then the pixel's offset in the surface or -1 when clipped.
+  // |sx| and |sy| as word pairs.
   alignas(16) uint16_t quotients[2 * BlockPoints];
   // Where each point goes: its pixel, or the spare byte when clipped.
   alignas(16) uint8_t* target[BlockPoints];
@@ -615,7 +615,8 @@ void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
       _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(&block.spare)));
   const __m128i zero = _mm_setzero_si128();
   for (int k = 0; k < count; k += 4) {
-    const __m128i magnitude = _mm_load_si128(reinterpret_cast<const __m128i*>(block.quotients + 2 * k));
+    const __m128i magnitude =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(block.quotients + 2 * k));
     const __m128i sign = _mm_load_si128(reinterpret_cast<const __m128i*>(block.signs + 2 * k));
     const __m128i screen = _mm_sub_epi16(_mm_xor_si128(magnitude, sign), sign);
     const __m128i inside = _mm_cmpeq_epi32(_mm_cmpgt_epi16(limits, magnitude), all);
@@ -624,10 +625,12 @@ void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
     const __m128i insideHigh = _mm_unpackhi_epi32(inside, inside);
     const __m128i low = _mm_add_epi64(_mm_unpacklo_epi32(offset, zero), start);
     const __m128i high = _mm_add_epi64(_mm_unpackhi_epi32(offset, zero), start);
-    _mm_store_si128(reinterpret_cast<__m128i*>(block.target + k),
-                    _mm_or_si128(_mm_and_si128(insideLow, low), _mm_andnot_si128(insideLow, spare)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(block.target + k + 2),
-                    _mm_or_si128(_mm_and_si128(insideHigh, high), _mm_andnot_si128(insideHigh, spare)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(block.target + k),
+        _mm_or_si128(_mm_and_si128(insideLow, low), _mm_andnot_si128(insideLow, spare)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(block.target + k + 2),
+        _mm_or_si128(_mm_and_si128(insideHigh, high), _mm_andnot_si128(insideHigh, spare)));
   }
   // In order: later points over earlier ones.
   for (int k = 0; k < count; ++k) *block.target[k] = static_cast<uint8_t>(255 - block.depth[k]);
@@ -676,9 +679,10 @@ void ProjectPoints(Surface& surface) {
   f.direct = surface.bitsPerPixel == 8 && surface.width == 640 && surface.height == 480 &&
              surface.rowBytes == 640;
   f.pixels = surface.pixels.data();
-  const int end = (static_cast<uint16_t>(LastPoint) < PointCapacity
+  const int last = static_cast<uint16_t>(LastPoint) < PointCapacity
                        ? static_cast<uint16_t>(LastPoint)
-                       : PointCapacity - 1) + 1;
+                       : PointCapacity - 1;
+  const int end = last + 1;
   int i = 0;
 #if ZELVANE_BLOCKS
   if (f.quick && f.direct) {
