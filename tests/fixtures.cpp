@@ -2,6 +2,12 @@
 
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -77,3 +83,23 @@ std::string ReadText(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+#if defined(__linux__)
+ModesCount::ModesCount() {
+  static_assert(sizeof saved_ == 2 * sizeof(__user_cap_data_struct));
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  auto* saved = reinterpret_cast<__user_cap_data_struct*>(saved_);
+  if (syscall(SYS_capget, &header, saved) != 0) return;
+  __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+  reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+  dropped_ = syscall(SYS_capset, &header, reduced) == 0;
+}
+ModesCount::~ModesCount() {
+  if (!dropped_) return;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  syscall(SYS_capset, &header, reinterpret_cast<__user_cap_data_struct*>(saved_));
+}
+#else
+ModesCount::ModesCount() {}
+ModesCount::~ModesCount() {}
+#endif

@@ -35,3 +35,18 @@ struct ShowRun {
 ShowRun RunWholeShow(long frameLimit = 0, std::function<void()> onFrame = nullptr);
 
 std::string ReadText(const std::filesystem::path& path);
+
+// Root reads every file whatever its mode. While one of these lives, a file's mode counts for
+// root too (tests run as root in CI), by dropping the two rights that let it ignore modes; for
+// anyone else, and on systems without those rights, it changes nothing.
+class ModesCount {
+ public:
+  ModesCount();
+  ~ModesCount();
+  ModesCount(const ModesCount&) = delete;
+  ModesCount& operator=(const ModesCount&) = delete;
+
+ private:
+  uint32_t saved_[6] = {};  // the process's capability sets, as the kernel gave them
+  bool dropped_ = false;
+};

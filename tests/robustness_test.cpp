@@ -1,10 +1,8 @@
 // Bad show files, each run through the whole show: the report it ends with, or the frames that
 // still run. Missing files and a sheet that is not a BMP at all are in show_test.cpp; how each
 // reader decodes what it takes is in bitmap_test.cpp and shapes_test.cpp.
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,28 +180,6 @@ std::vector<Case> Cases() {
   }
   return cases;
 }
-
-// Root reads every file whatever its mode. Without the two rights that let it, a file's mode
-// counts for root too (tests run as root in CI); for anyone else this changes nothing.
-class ModesCount {
- public:
-  ModesCount() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
-    dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~ModesCount() {
-    if (dropped_) syscall(SYS_capset, &header_, saved_);
-  }
-  ModesCount(const ModesCount&) = delete;
-  ModesCount& operator=(const ModesCount&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool dropped_ = false;
-};
 
 class BadInputs : public ScratchFolder {
  protected:

@@ -1,6 +1,5 @@
 // Shape files as the show reads them, and the flight step.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -111,9 +110,9 @@ TEST_F(ShapeFiles, ReadOnlyFilesLoad) {
 }
 
 TEST_F(ShapeFiles, UnreadableFilesAreAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Write("secret.frm", {128, 128});
   chmod("secret.frm", 0);
+  const ModesCount modes;
   EXPECT_EQ(Load("secret.frm"), "Dateizugriff verweigert");
 }
 
