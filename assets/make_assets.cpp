@@ -182,7 +182,8 @@ class Canvas {
         for (int sy = 0; sy < kSub; ++sy)
           for (int sx = 0; sx < kSub; ++sx)
             count += dark_[static_cast<size_t>((y * kSub + sy) * kSamples + x * kSub + sx)];
-        const auto grey = static_cast<uint8_t>(255 - (255 * count + kSub * kSub / 2) / (kSub * kSub));
+        const auto grey =
+            static_cast<uint8_t>(255 - (255 * count + kSub * kSub / 2) / (kSub * kSub));
         rgb.insert(rgb.end(), {grey, grey, grey});
       }
     }
@@ -202,7 +203,8 @@ void Kreis2(Canvas& c) {
   c.Disc({0, 0}, 40 * kOne);
   for (i64 k = 0; k < 8; ++k) {
     const i64 a = (90 + 45 * k) * kDeg;
-    c.Disc({RoundDiv(80 * kOne * CosQ30(a), kQ30), RoundDiv(80 * kOne * SinQ30(a), kQ30)}, 22 * kOne);
+    c.Disc({RoundDiv(80 * kOne * CosQ30(a), kQ30), RoundDiv(80 * kOne * SinQ30(a), kQ30)},
+           22 * kOne);
   }
 }
 
@@ -371,7 +373,8 @@ int main(int argc, char** argv) {
     Canvas canvas;
     draw(canvas);
     std::string error;
-    if (!WritePng((dir / "pictures" / name).string(), canvas.Rgb().data(), kPicture, kPicture, error)) {
+    if (!WritePng((dir / "pictures" / name).string(), canvas.Rgb().data(), kPicture, kPicture,
+                  error)) {
       std::fprintf(stderr, "make-assets: %s\n", error.c_str());
       return 1;
     }

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/options.h"
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "kit/png.h"
 #include "kit/window_image.h"
 
@@ -33,17 +33,17 @@ int FrameCommand(int argc, char** argv) {
   const char* out = nullptr;
   long scale = 1;
   bool mosaic = false;
-  const int parsed = ParseKitCommandLine(
-      command, FrameHelp, argc, argv,
-      {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}}, {&numberText, &out},
-      {"N", "OUT.png"});
+  const int parsed =
+      ParseKitCommandLine(command, FrameHelp, argc, argv,
+                          {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}},
+                          {&numberText, &out}, {"N", "OUT.png"});
   if (parsed >= 0) return parsed;
   long number = 0;
   if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
     return KitError(command,
-                        "N must be a frame from 1 to " + std::to_string(ShowFrameCount) +
-                            ", not '" + numberText + "'",
-                        2);
+                    "N must be a frame from 1 to " + std::to_string(ShowFrameCount) + ", not '" +
+                        numberText + "'",
+                    2);
 
   bool reached = false, failed = false;
   const int code = RunShowImages(
@@ -61,6 +61,7 @@ int FrameCommand(int argc, char** argv) {
   if (code != 0) return code;
   if (failed) return 3;
   // Only a show that quits early (never the sample one) ends normally before its last frame.
-  if (!reached) return KitError(command, "the show ended before frame " + std::to_string(number), 1);
+  if (!reached)
+    return KitError(command, "the show ended before frame " + std::to_string(number), 1);
   return 0;
 }

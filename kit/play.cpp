@@ -7,8 +7,8 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "kit/options.h"
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "kit/window_image.h"
 
 namespace {
@@ -105,7 +105,9 @@ class Player {
       Draw();
     if (event.type != SDL_KEYDOWN) return;
     switch (event.key.keysym.sym) {
-      case SDLK_ESCAPE: quit_ = true; break;
+      case SDLK_ESCAPE:
+        quit_ = true;
+        break;
       case SDLK_SPACE:
         if (event.key.repeat) break;
         paused_ = !paused_;
@@ -115,7 +117,8 @@ class Player {
       case SDLK_RIGHT:
         if (paused_) step_ = true;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -135,7 +138,8 @@ class Player {
       }
       const Uint64 now = SDL_GetPerformanceCounter();
       if (now >= deadline_) return;
-      // Sleep in the event wait while far off, and poll the last two milliseconds for a steady pace.
+      // Sleep in the event wait while far off, and poll the last two milliseconds for a steady
+      // pace.
       const Uint64 left = (deadline_ - now) * 1000 / frequency_;
       if (left > 2 && SDL_WaitEventTimeout(&event, static_cast<int>(left - 2))) Handle(event);
     }
@@ -158,10 +162,10 @@ int PlayCommand(int argc, char** argv) {
   long fps = 60, scale = 1;
   bool fullscreen = false;
   const int parsed = ParseKitCommandLine(command, PlayHelp, argc, argv,
-                                             {{"--fps", &fps, nullptr, 0, 1000},
-                                              {"--scale", &scale, nullptr, 1, 8},
-                                              {"--fullscreen", nullptr, &fullscreen}},
-                                             {}, {});
+                                         {{"--fps", &fps, nullptr, 0, 1000},
+                                          {"--scale", &scale, nullptr, 1, 8},
+                                          {"--fullscreen", nullptr, &fullscreen}},
+                                         {}, {});
   if (parsed >= 0) return parsed;
 
   SDL_SetMainReady();

@@ -25,7 +25,8 @@
 #pragma GCC diagnostic pop
 #endif
 
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
   const std::string part = path + ".part";
   FILE* out = std::fopen(part.c_str(), "wb");
   if (!out) {
@@ -79,7 +80,8 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
       error = "cannot read '" + path + "': " + std::strerror(errno);
     else {
       std::fclose(probe);
-      error = "'" + path + "' is not a picture this tool reads (PNG or BMP): " + stbi_failure_reason();
+      error =
+          "'" + path + "' is not a picture this tool reads (PNG or BMP): " + stbi_failure_reason();
     }
     return false;
   }

@@ -1,4 +1,5 @@
-// PNG pictures for the kit's outputs, and the one way the kit writes a file: completely or not at all.
+// PNG pictures for the kit's outputs, and the one way the kit writes a file: completely or not at
+// all.
 #pragma once
 
 #include <cstdint>

@@ -45,8 +45,8 @@ void Progress::Step() {
 #else
   // The line is redrawn from the line below it, so whatever else comes to standard error (the
   // show's error report) starts on a line of its own.
-  std::fprintf(stderr, "%s[%s] %ld/%ld frames  %.1f fps  %s left\033[K\n",
-               drawn_ ? "\033[A\r" : "", bar.c_str(), done_, total_, rate, left);
+  std::fprintf(stderr, "%s[%s] %ld/%ld frames  %.1f fps  %s left\033[K\n", drawn_ ? "\033[A\r" : "",
+               bar.c_str(), done_, total_, rate, left);
 #endif
   std::fflush(stderr);
   drawn_ = true;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/options.h"
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "kit/progress.h"
 #include "kit/window_image.h"
 
@@ -111,7 +111,9 @@ std::string Quoted(const std::string& text) {
 
 // Set by Ctrl-C, a hang-up or a termination request: the video is given up and its part removed.
 volatile std::sig_atomic_t Interrupted = 0;
-extern "C" void Interrupt(int signal) { Interrupted = signal; }
+extern "C" void Interrupt(int signal) {
+  Interrupted = signal;
+}
 
 // For the time of the recording: no SIGPIPE (writing into the pipe of an encoder that has died
 // must fail with EPIPE, not kill us), and interruptions only noted.
@@ -159,13 +161,13 @@ int RecordCommand(int argc, char** argv) {
   long fps = 60, scale = 1;
   bool lossless = false, mosaic = false;
   int parsed = ParseKitCommandLine(command, RecordHelp, argc, argv,
-                                       {{"--fps", &fps, nullptr, 1, 1000},
-                                        {"--scale", &scale, nullptr, 1, 8},
-                                        {"--lossless", nullptr, &lossless},
-                                        {"--from", &range.from, nullptr, 1, ShowFrameCount},
-                                        {"--to", &range.to, nullptr, 1, ShowFrameCount},
-                                        {"--mosaic", nullptr, &mosaic}},
-                                       {&out}, {"OUT"});
+                                   {{"--fps", &fps, nullptr, 1, 1000},
+                                    {"--scale", &scale, nullptr, 1, 8},
+                                    {"--lossless", nullptr, &lossless},
+                                    {"--from", &range.from, nullptr, 1, ShowFrameCount},
+                                    {"--to", &range.to, nullptr, 1, ShowFrameCount},
+                                    {"--mosaic", nullptr, &mosaic}},
+                                   {&out}, {"OUT"});
   if (parsed < 0) parsed = CheckFrameRange(command, range);
   if (parsed >= 0) return parsed;
 
@@ -175,13 +177,13 @@ int RecordCommand(int argc, char** argv) {
   for (const Container& candidate : Containers)
     if (extension == candidate.extension) container = &candidate;
   if (!container)
-    return KitError(command,
-                        std::string("cannot tell the container from '") + out +
-                            "': use .mp4, .mov, .mkv or .avi",
-                        2);
+    return KitError(
+        command,
+        std::string("cannot tell the container from '") + out + "': use .mp4, .mov, .mkv or .avi",
+        2);
   if (!FfmpegOnPath())
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
-                        2);
+                    2);
 
   const std::string part = std::string(out) + ".part";
   const int k = static_cast<int>(scale);
@@ -201,10 +203,11 @@ int RecordCommand(int argc, char** argv) {
           if (!pipe) {
             const std::string ffmpeg =
                 std::string("ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo") +
-                " -pixel_format rgb24 -video_size " + std::to_string(frame.image.width * k) +
-                "x" + std::to_string(frame.image.height * k) + " -framerate " +
-                std::to_string(fps) + " -i - " + (lossless ? container->lossless : Lossy) +
-                (container->extension == std::string(".mp4") || container->extension == std::string(".mov")
+                " -pixel_format rgb24 -video_size " + std::to_string(frame.image.width * k) + "x" +
+                std::to_string(frame.image.height * k) + " -framerate " + std::to_string(fps) +
+                " -i - " + (lossless ? container->lossless : Lossy) +
+                (container->extension == std::string(".mp4") ||
+                         container->extension == std::string(".mov")
                      ? " -movflags +faststart"
                      : "") +
                 " -f " + container->muxer + " " + Quoted(part);
@@ -242,13 +245,13 @@ int RecordCommand(int argc, char** argv) {
   if (broken || status != 0) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
-    return KitError(command,
-                        status > 0 ? "ffmpeg failed (exit status " + std::to_string(status) +
-                                         "); no video written"
-                                   : std::string(status == 0 ? "ffmpeg stopped taking frames"
-                                                             : "ffmpeg did not finish") +
-                                         "; no video written",
-                        3);
+    return KitError(
+        command,
+        status > 0
+            ? "ffmpeg failed (exit status " + std::to_string(status) + "); no video written"
+            : std::string(status == 0 ? "ffmpeg stopped taking frames" : "ffmpeg did not finish") +
+                  "; no video written",
+        3);
   }
   std::error_code failed;
   std::filesystem::rename(part, out, failed);

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "kit/options.h"
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "kit/png.h"
 #include "kit/progress.h"
 #include "kit/window_image.h"
@@ -125,19 +125,20 @@ int RenderCommand(int argc, char** argv) {
   long scale = 1;
   bool mosaic = false;
   int parsed = ParseKitCommandLine(command, RenderHelp, argc, argv,
-                                       {{"--from", &range.from, nullptr, 1, ShowFrameCount},
-                                        {"--to", &range.to, nullptr, 1, ShowFrameCount},
-                                        {"--every", &range.every, nullptr, 1, ShowFrameCount},
-                                        {"--scale", &scale, nullptr, 1, 8},
-                                        {"--mosaic", nullptr, &mosaic}},
-                                       {&directory}, {"DIR"});
+                                   {{"--from", &range.from, nullptr, 1, ShowFrameCount},
+                                    {"--to", &range.to, nullptr, 1, ShowFrameCount},
+                                    {"--every", &range.every, nullptr, 1, ShowFrameCount},
+                                    {"--scale", &scale, nullptr, 1, 8},
+                                    {"--mosaic", nullptr, &mosaic}},
+                                   {&directory}, {"DIR"});
   if (parsed < 0) parsed = CheckFrameRange(command, range);
   if (parsed >= 0) return parsed;
 
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
   if (failed)
-    return KitError(command, "cannot make '" + std::string(directory) + "': " + failed.message(), 3);
+    return KitError(command, "cannot make '" + std::string(directory) + "': " + failed.message(),
+                    3);
 
   const int k = static_cast<int>(scale);
   bool writeFailed = false;

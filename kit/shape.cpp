@@ -40,7 +40,7 @@ const char* ShapeHelp =
     "              a shape of fewer points is repeated by the show one depth step further away\n"
     "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default\n"
     "              256); the show's clipping can cut the corners of a full-size shape as it turns\n"
-      "  --font FILE a TrueType or OpenType font file\n"
+    "  --font FILE a TrueType or OpenType font file\n"
     "  -h, --help  show this help\n"
     "\n"
     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
@@ -75,8 +75,11 @@ Arguments Parse(int argc, char** argv, const std::vector<std::string>& allowed) 
       continue;
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string* value = arg == "--morph" ? &a.morph : arg == "--font" ? &a.font
-                         : arg == "--points" ? &a.points : arg == "--size" ? &a.size : nullptr;
+      std::string* value = arg == "--morph"    ? &a.morph
+                           : arg == "--font"   ? &a.font
+                           : arg == "--points" ? &a.points
+                           : arg == "--size"   ? &a.size
+                                               : nullptr;
       bool known = false;
       for (const auto& name : allowed) known = known || name == arg;
       if (!value || !known) {
@@ -188,7 +191,8 @@ struct Making {
 int ParseMaking(const Arguments& a, Making& m) {
   if (!ParseNumber(a.points, 1, MaxShapePoints, MaxShapePoints, m.count))
     return Usage("--points needs a whole number from 1 to 4001");
-  if (!ParseNumber(a.size, 2, 256, 256, m.size)) return Usage("--size needs a whole number from 2 to 256");
+  if (!ParseNumber(a.size, 2, 256, 256, m.size))
+    return Usage("--size needs a whole number from 2 to 256");
   return 0;
 }
 
@@ -202,7 +206,8 @@ int WriteShape(const Outline& outline, const Making& m, const std::string& out,
 }
 
 int FromImage(const Arguments& a) {
-  if (a.positional.size() != 2) return Usage("from-image takes a picture and a shape file to write");
+  if (a.positional.size() != 2)
+    return Usage("from-image takes a picture and a shape file to write");
   Making making;
   if (const int code = ParseMaking(a, making)) return code;
   std::vector<uint8_t> rgb;
@@ -221,7 +226,8 @@ int FromText(const Arguments& a) {
 #ifdef ZELVANE_SHAPE_TEXT
   const std::string font = a.font.empty() ? DefaultFontFile() : a.font;
   if (font.empty())
-    return Fail("no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)");
+    return Fail(
+        "no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)");
   Outline outline;
   std::string error;
   if (!TextOutline(a.positional[0], font, outline, error)) return Fail(error);

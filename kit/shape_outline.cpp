@@ -19,7 +19,8 @@ class Tracer {
       for (int x = 0; x < width; ++x) {
         const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         // Rec. 601 weights in integers, so every build reads a picture alike.
-        value_[Index(x + 1, y + 1)] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+        value_[Index(x + 1, y + 1)] =
+            static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
       }
     }
   }
@@ -141,9 +142,7 @@ std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size) {
   const double middleX = (minX + maxX) / 2, middleY = (minY + maxY) / 2;
   const double side = std::max(maxX - minX, maxY - minY);
   const double scale = side > 0 ? (size - 1) / side : 0;
-  auto toByte = [](double v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-  };
+  auto toByte = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
   size_t k = 0;
   for (int i = 0; i < count; ++i) {
     const double at = (2.0 * i + 1) * total / (2.0 * count);
@@ -171,7 +170,8 @@ std::string DefaultFontFile() {
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
       const std::string ext = it->path().extension().string();
-      if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) found.push_back(it->path().string());
+      if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf"))
+        found.push_back(it->path().string());
     }
     ec.clear();
   }

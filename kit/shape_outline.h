@@ -22,9 +22,9 @@ Outline TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height)
 
 // `count` points spaced evenly by length along all strokes taken in order (each in the middle of
 // its share, so a closed stroke has no seam), centred and scaled so the longer side of the
-// outline's box spans `size` of the 256 byte values, as the show's records: b1 grows to the left and b2 grows
-// upward, so the shape looks on screen as it does in the picture. Empty when the outline has no
-// length.
+// outline's box spans `size` of the 256 byte values, as the show's records: b1 grows to the left
+// and b2 grows upward, so the shape looks on screen as it does in the picture. Empty when the
+// outline has no length.
 std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size = 256);
 
 #ifdef ZELVANE_SHAPE_TEXT

@@ -46,7 +46,8 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
   const OutlinePoint a = c->last, b = c->Map(control), e = c->Map(to);
   for (int i = 1; i <= CurveSteps; ++i) {
     const double t = static_cast<double>(i) / CurveSteps, u = 1 - t;
-    c->Add({u * u * a.x + 2 * u * t * b.x + t * t * e.x, u * u * a.y + 2 * u * t * b.y + t * t * e.y});
+    c->Add(
+        {u * u * a.x + 2 * u * t * b.x + t * t * e.x, u * u * a.y + 2 * u * t * b.y + t * t * e.y});
   }
   return 0;
 }
@@ -66,8 +67,11 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
 long NextCodePoint(const std::string& s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = byte(i);
-  const int extra =
-      lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  const int extra = lead < 0x80         ? 0
+                    : (lead >> 5) == 6  ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
   if (extra < 0) return -1;
   long code = extra == 0 ? lead : lead & (0x3F >> extra);
   for (int k = 1; k <= extra; ++k) {
@@ -143,7 +147,8 @@ bool TextOutline(const std::string& text, const std::string& fontFile, Outline& 
   FT_Done_FreeType(library);
   // A closing point equal to the first would only add a zero-length side.
   for (auto& stroke : outline) {
-    if (stroke.size() > 1 && stroke.front().x == stroke.back().x && stroke.front().y == stroke.back().y)
+    if (stroke.size() > 1 && stroke.front().x == stroke.back().x &&
+        stroke.front().y == stroke.back().y)
       stroke.pop_back();
   }
   return ok;

@@ -13,7 +13,9 @@ namespace {
 // Pixels a sheet may hold. Beyond this the runtime reports missing memory instead of trying.
 constexpr uint64_t MaxSheetBytes = 256u << 20;
 
-uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }

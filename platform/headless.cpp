@@ -17,9 +17,15 @@ int WindowToken = 0;
 
 }  // namespace
 
-void SetPresentHook(PresentHook hook) { Hook = std::move(hook); }
-void QueueMessage(const platform::Message& message) { Queue.push_back(message); }
-void ClearMessages() { Queue.clear(); }
+void SetPresentHook(PresentHook hook) {
+  Hook = std::move(hook);
+}
+void QueueMessage(const platform::Message& message) {
+  Queue.push_back(message);
+}
+void ClearMessages() {
+  Queue.clear();
+}
 
 }  // namespace headless
 

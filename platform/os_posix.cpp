@@ -27,17 +27,22 @@ namespace {
 // The error codes as Windows numbers them, which is what the show's messages are keyed on.
 int WindowsCode(int error) {
   switch (error) {
-    case ENOENT: return 2;
+    case ENOENT:
+      return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return 5;
-    default: return error;
+    case EROFS:
+      return 5;
+    default:
+      return error;
   }
 }
 
@@ -97,7 +102,8 @@ int FileSize(File* file, uint64_t& size) {
 }
 
 int SeekFile(File* file, uint64_t position) {
-  if (lseek(file->descriptor, static_cast<off_t>(position), SEEK_SET) < 0) return WindowsCode(errno);
+  if (lseek(file->descriptor, static_cast<off_t>(position), SEEK_SET) < 0)
+    return WindowsCode(errno);
   return 0;
 }
 

@@ -39,9 +39,8 @@ int ReadFromFile(File* file, void* buffer, size_t count, size_t& got) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (got < count) {
     const size_t left = count - got;
-    const DWORD ask =
-        static_cast<DWORD>(left < std::numeric_limits<DWORD>::max() ? left
-                                                                    : std::numeric_limits<DWORD>::max());
+    const DWORD ask = static_cast<DWORD>(
+        left < std::numeric_limits<DWORD>::max() ? left : std::numeric_limits<DWORD>::max());
     DWORD n = 0;
     if (!ReadFile(file->handle, out + got, ask, &n, nullptr)) return LastError();
     if (n == 0) break;

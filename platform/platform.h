@@ -39,8 +39,7 @@ void SetWindowProcedure(WindowHandle window, WindowProcedure procedure);
 bool TakeMessage(Message& record);
 // Hands a taken message to its window's procedure (a message for no window goes nowhere).
 void DispatchTakenMessage(const Message& record);
-intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                          intptr_t lParam);
+intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // A group of presentations: begin, present one or more surfaces, end (which shows the result).
 void BeginPresent(WindowHandle window);

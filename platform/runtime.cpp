@@ -22,12 +22,18 @@ void RuntimeStartup() {
 
 std::string InOutErrorText(int code) {
   switch (code) {
-    case 2: return "Datei nicht gefunden";
-    case 3: return "Ungültiger Dateiname";
-    case 4: return "Zu viele geöffnete Dateien";
-    case 5: return "Dateizugriff verweigert";
-    case 100: return "Versuch hinter dem Dateiende zu lesen";
-    default: return "E/A-Fehler " + std::to_string(code);
+    case 2:
+      return "Datei nicht gefunden";
+    case 3:
+      return "Ungültiger Dateiname";
+    case 4:
+      return "Zu viele geöffnete Dateien";
+    case 5:
+      return "Dateizugriff verweigert";
+    case 100:
+      return "Versuch hinter dem Dateiende zu lesen";
+    default:
+      return "E/A-Fehler " + std::to_string(code);
   }
 }
 
@@ -37,7 +43,8 @@ std::string InOutErrorText(int code) {
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseFileOpenError(const char* fileName) {
-  throw RuntimeError{"EFOpenError", std::string("Datei ") + fileName + " kann nicht geöffnet werden",
+  throw RuntimeError{"EFOpenError",
+                     std::string("Datei ") + fileName + " kann nicht geöffnet werden",
                      __builtin_return_address(0)};
 }
 

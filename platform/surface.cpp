@@ -18,8 +18,8 @@ void SizeSurface(Surface& surface, int width, int height, int bitsPerPixel) {
   surface.width = width;
   surface.height = height;
   surface.bitsPerPixel = bitsPerPixel;
-  surface.rowBytes = static_cast<size_t>(PaddedRowBytes(static_cast<uint64_t>(width),
-                                                        static_cast<uint64_t>(bitsPerPixel)));
+  surface.rowBytes = static_cast<size_t>(
+      PaddedRowBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(bitsPerPixel)));
   surface.pixels.assign(surface.rowBytes * static_cast<size_t>(height), 0);
 }
 
@@ -38,10 +38,14 @@ uint32_t ReadPixel(const Surface& surface, int row, int column) {
   if (!Inside(surface, row, column)) return 0;
   const uint8_t* line = SurfaceRow(surface, row);
   switch (surface.bitsPerPixel) {
-    case 8: return line[column];
-    case 4: return column % 2 == 0 ? line[column / 2] >> 4 : line[column / 2] & 0x0F;
-    case 1: return (line[column / 8] >> (7 - column % 8)) & 1;
-    default: return 0;
+    case 8:
+      return line[column];
+    case 4:
+      return column % 2 == 0 ? line[column / 2] >> 4 : line[column / 2] & 0x0F;
+    case 1:
+      return (line[column / 8] >> (7 - column % 8)) & 1;
+    default:
+      return 0;
   }
 }
 
@@ -49,7 +53,9 @@ void WritePixel(Surface& surface, int row, int column, uint32_t value) {
   if (!Inside(surface, row, column)) return;
   uint8_t* line = SurfaceRow(surface, row);
   switch (surface.bitsPerPixel) {
-    case 8: line[column] = static_cast<uint8_t>(value); break;
+    case 8:
+      line[column] = static_cast<uint8_t>(value);
+      break;
     case 4: {
       uint8_t& b = line[column / 2];
       b = column % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | ((value & 0x0F) << 4))
@@ -62,7 +68,8 @@ void WritePixel(Surface& surface, int row, int column, uint32_t value) {
       b = (value & 1) ? static_cast<uint8_t>(b | bit) : static_cast<uint8_t>(b & ~bit);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

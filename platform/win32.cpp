@@ -35,7 +35,8 @@ std::string ToAnsi(const char* text) {
   if (wide <= 0) return text;
   std::wstring utf16(static_cast<size_t>(wide), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text, -1, utf16.data(), wide);
-  const int narrow = WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int narrow =
+      WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (narrow <= 0) return text;
   std::string ansi(static_cast<size_t>(narrow), '\0');
   WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, ansi.data(), narrow, nullptr, nullptr);
@@ -80,7 +81,9 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
   return DefWindowProcA(static_cast<HWND>(window), message, wParam, lParam);
 }
 
-void BeginPresent(WindowHandle window) { WindowContext = GetWindowDC(static_cast<HWND>(window)); }
+void BeginPresent(WindowHandle window) {
+  WindowContext = GetWindowDC(static_cast<HWND>(window));
+}
 
 void PresentSurface(const Surface& surface, int x, int y) {
   if (!WindowContext || surface.bitsPerPixel == 0 || surface.pixels.empty()) return;

@@ -216,9 +216,9 @@ int32_t Truncate(const Soft& v) {
 }  // namespace
 
 int32_t SoftRotateRow(const double* m, int32_t x, int32_t y, int32_t z) {
-  const Soft sum = Add(Add(Multiply(FromInteger(x), FromDouble(m[0])),
-                           Multiply(FromInteger(y), FromDouble(m[1]))),
-                       Multiply(FromInteger(z), FromDouble(m[2])));
+  const Soft sum = Add(
+      Add(Multiply(FromInteger(x), FromDouble(m[0])), Multiply(FromInteger(y), FromDouble(m[1]))),
+      Multiply(FromInteger(z), FromDouble(m[2])));
   return Truncate(sum);
 }
 
@@ -267,7 +267,7 @@ int32_t ExactProjectCoordinate(int32_t u, int32_t w) {
 // w / 50 rounds to 64 bits, and u over that rounds again; the truncated result is the integer
 // quotient of 50u by w except where that division is exact, when it may come out one less in
 // magnitude. Those cases are settled once here, for every depth and coordinate a frame can give.
-constexpr int TableDepths = 256;  // w = 1 ... 255
+constexpr int TableDepths = 256;       // w = 1 ... 255
 constexpr int TableCoordinates = 512;  // |u| = 0 ... 511
 struct ProjectionTable {
   // M = ceil(2^32 / w): with n = 50 |u|, the high half of n M is n / w, and n % w == 0 exactly
@@ -324,8 +324,7 @@ bool QuickTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v)
   const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x), _mm_set_pd(s, c)),
                                  _mm_mul_pd(_mm_set1_pd(y), _mm_set_pd(-c, s)));
   const __m128d magnitude = _mm_and_pd(sum, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
-  const __m128d fraction =
-      _mm_sub_pd(magnitude, _mm_cvtepi32_pd(_mm_cvttpd_epi32(magnitude)));
+  const __m128d fraction = _mm_sub_pd(magnitude, _mm_cvtepi32_pd(_mm_cvttpd_epi32(magnitude)));
   const __m128d near = _mm_or_pd(_mm_cmplt_pd(fraction, _mm_set1_pd(Margin)),
                                  _mm_cmpgt_pd(fraction, _mm_set1_pd(1 - Margin)));
   if (_mm_movemask_pd(near)) return false;
@@ -396,7 +395,9 @@ void BuildRotation() {
     for (int k = 0; k < 3; ++k) RotationMatrix[r][k] = m[r][k];
 }
 
-int32_t ProjectCoordinate(int32_t u, int32_t w) { return QuickProject(Projection(), u, w); }
+int32_t ProjectCoordinate(int32_t u, int32_t w) {
+  return QuickProject(Projection(), u, w);
+}
 
 double NextRotationAngle(double angle) {
 #if ZELVANE_USES_X87
@@ -541,9 +542,9 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
     // multiply-add of word pairs.
     const __m128i a01 = _mm_packs_epi32(a0, a1), b01 = _mm_packs_epi32(b0, b1);
     const __m128i ba2 = _mm_packs_epi32(b2, a2);
-    range = _mm_or_si128(range, _mm_or_si128(_mm_add_epi16(a01, bias),
-                                             _mm_or_si128(_mm_add_epi16(b01, bias),
-                                                          _mm_add_epi16(ba2, bias))));
+    range = _mm_or_si128(
+        range, _mm_or_si128(_mm_add_epi16(a01, bias),
+                            _mm_or_si128(_mm_add_epi16(b01, bias), _mm_add_epi16(ba2, bias))));
     const __m128i r0 = Div256(_mm_madd_epi16(_mm_unpacklo_epi16(b01, a01), weights));
     const __m128i r1 = Div256(_mm_madd_epi16(_mm_unpackhi_epi16(b01, a01), weights));
     const __m128i r2 =

@@ -1,4 +1,6 @@
 // The show program: no arguments, no settings, no environment.
 #include "show/show.h"
 
-int main() { return RunShowProgram(); }
+int main() {
+  return RunShowProgram();
+}

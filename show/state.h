@@ -6,11 +6,11 @@
 #include "platform/platform.h"
 #include "platform/surface.h"
 
-extern double RotationAngle;     // radians, +0.013 per frame
-extern uint8_t MorphPhase;       // 0 shows ShapeB, 255 shows ShapeA
-extern int32_t PhaseStep;        // +1 or -1
-extern uint8_t ShapeChangeCount; // turns so far
-extern int32_t LastPoint;        // highest point index drawn
+extern double RotationAngle;      // radians, +0.013 per frame
+extern uint8_t MorphPhase;        // 0 shows ShapeB, 255 shows ShapeA
+extern int32_t PhaseStep;         // +1 or -1
+extern uint8_t ShapeChangeCount;  // turns so far
+extern int32_t LastPoint;         // highest point index drawn
 
 extern Surface MainSurface;
 extern Surface BackgroundSurface;

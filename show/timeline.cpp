@@ -19,13 +19,26 @@ void AdvancePhase() {
 void NextShape() {
   ShapeChangeCount = static_cast<uint8_t>(ShapeChangeCount + 1);
   switch (ShapeChangeCount) {
-    case 1: LoadShape(ShapeB, "kreis.frm"); break;
-    case 2: LoadShape(ShapeA, "c64.frm"); break;
-    case 3: LoadShape(ShapeB, "kreis2.frm"); break;
-    case 4: LoadShape(ShapeA, "mirevan.frm"); break;
-    case 5: FillRandomCloud(ShapeB); break;
-    case 6: FillRandomCloud(ShapeA); break;
-    default: break;
+    case 1:
+      LoadShape(ShapeB, "kreis.frm");
+      break;
+    case 2:
+      LoadShape(ShapeA, "c64.frm");
+      break;
+    case 3:
+      LoadShape(ShapeB, "kreis2.frm");
+      break;
+    case 4:
+      LoadShape(ShapeA, "mirevan.frm");
+      break;
+    case 5:
+      FillRandomCloud(ShapeB);
+      break;
+    case 6:
+      FillRandomCloud(ShapeA);
+      break;
+    default:
+      break;
   }
 }
 

@@ -155,7 +155,7 @@ TEST(GreenRamp, RunsFromBlackToFullGreen) {
   for (int i = 0; i < 256; ++i) surface.palette[i * 4 + 3] = 7;
   surface.palette[0] = 99;
   ApplyGreenRamp(surface);
-  const int green[][2] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {127, 190}, {128, 192},
+  const int green[][2] = {{0, 0},     {1, 1},     {2, 3},     {3, 4},     {127, 190}, {128, 192},
                           {129, 192}, {130, 193}, {225, 240}, {226, 241}, {255, 255}};
   for (const auto& g : green) EXPECT_EQ(surface.palette[g[0] * 4 + 1], g[1]) << g[0];
   for (int i = 0; i < 256; ++i) {

@@ -26,9 +26,9 @@ TEST_F(Background, FadeFollowsTheRunOverEachRowEnd) {
   struct Case {
     int row, column, value;
   };
-  for (const Case c : {Case{0, 0, 10}, Case{0, 1, 9}, Case{0, 639, 9}, Case{1, 0, 9},
-                       Case{1, 1, 8}, Case{1, 38, 8}, Case{1, 39, 9}, Case{479, 38, 8},
-                       Case{479, 39, 9}, Case{479, 639, 9}, Case{10, 20, 8}, Case{10, 40, 9}})
+  for (const Case c : {Case{0, 0, 10}, Case{0, 1, 9}, Case{0, 639, 9}, Case{1, 0, 9}, Case{1, 1, 8},
+                       Case{1, 38, 8}, Case{1, 39, 9}, Case{479, 38, 8}, Case{479, 39, 9},
+                       Case{479, 639, 9}, Case{10, 20, 8}, Case{10, 40, 9}})
     EXPECT_EQ(At(c.row, c.column), c.value) << c.row << "," << c.column;
 }
 
@@ -76,8 +76,12 @@ TEST_F(Background, StampedTopLeftPixelFadesByPlace) {
   Surface sheet;
   SizeSurface(sheet, 16, 32, 8);
   WritePixel(sheet, 0, 0, 200);
-  for (auto [row, column, value] : {std::tuple{0, 0, 200}, {448, 608, 199}, {16, 16, 198},
-                                    {32, 32, 198}, {0, 16, 199}, {16, 0, 199}}) {
+  for (auto [row, column, value] : {std::tuple{0, 0, 200},
+                                    {448, 608, 199},
+                                    {16, 16, 198},
+                                    {32, 32, 198},
+                                    {0, 16, 199},
+                                    {16, 0, 199}}) {
     CopyTile(sheet, BackgroundSurface, 0, 0, column, row, 16, 16);
     FadeBackground();
     EXPECT_EQ(At(row, column), value) << row << "," << column;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -152,13 +152,13 @@ TEST(ExactRotation, SoftRowsMatchTheUnitAnywhere) {
     int32_t x, y, z;
   };
   const double below = std::ldexp(1 + 0x1p-52, -34);
-  for (const Case& c : {Case{{1, 0x1p-34, 0}, (1 << 30) + 1, -1, 0},
-                        Case{{1, below, 0}, (1 << 30) + 1, -1, 0},
-                        Case{{1, 0x1p-35, 0}, 1 << 30, -1, 0},
-                        Case{{1, std::ldexp(1 + 0x1p-52, -35), 0}, 1 << 30, -1, 0},
-                        Case{{-1, 0x1p-34, 0}, (1 << 30) + 1, 1, 0},
-                        Case{{1, 0x1p-34, 0x1p-60}, (1 << 30) + 1, -1, 1},
-                        Case{{0.5, 0.5, 0}, 3, -1, 0}, Case{{0x1p-70, 0, 1}, 5, 9, -7}})
+  for (const Case& c :
+       {Case{{1, 0x1p-34, 0}, (1 << 30) + 1, -1, 0}, Case{{1, below, 0}, (1 << 30) + 1, -1, 0},
+        Case{{1, 0x1p-35, 0}, 1 << 30, -1, 0},
+        Case{{1, std::ldexp(1 + 0x1p-52, -35), 0}, 1 << 30, -1, 0},
+        Case{{-1, 0x1p-34, 0}, (1 << 30) + 1, 1, 0},
+        Case{{1, 0x1p-34, 0x1p-60}, (1 << 30) + 1, -1, 1}, Case{{0.5, 0.5, 0}, 3, -1, 0},
+        Case{{0x1p-70, 0, 1}, 5, 9, -7}})
     EXPECT_EQ(SoftRotateRow(c.m, c.x, c.y, c.z), X87RotateRow(c.m, c.x, c.y, c.z))
         << c.x << " * " << c.m[0] << " + " << c.y << " * " << c.m[1];
 
@@ -241,8 +241,8 @@ TEST(ExactPoints, WholeFramesMatchTheUnit) {
   // coordinates and depths past what the shapes give (odd blocks, points behind the eye). Now
   // and then an angle the timeline never gives, whose sums land on or right next to whole
   // numbers: at 1e-16, 100 - 1e-16 is 100 in doubles but truncates to 99 on the unit.
-  const char* const files[] = {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
-                               "mirevan.frm"};
+  const char* const files[] = {"quorl.frm", "1.frm",      "kreis.frm",
+                               "c64.frm",   "kreis2.frm", "mirevan.frm"};
   struct Case {
     const char* name;
     std::function<void(int, Mix&)> fill;  // sets ShapeA and ShapeB for the case's n-th run

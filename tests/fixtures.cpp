@@ -27,7 +27,8 @@ void ScratchFolder::SetUp() {
   std::string name = std::string(info->test_suite_name()) + "-" + info->name();
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-  folder_ = fs::temp_directory_path() / ("zelvane-" + name + "-" + std::to_string(std::random_device{}()));
+  folder_ = fs::temp_directory_path() /
+            ("zelvane-" + name + "-" + std::to_string(std::random_device{}()));
   fs::create_directories(folder_);
   fs::current_path(folder_);
 }
@@ -41,12 +42,13 @@ void ScratchFolder::TearDown() {
 
 void ScratchFolder::Write(const std::string& name, const Bytes& bytes) {
   std::ofstream out(folder_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void ScratchFolder::CopySampleShow() {
-  for (const char* name : {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm",
-                           "mirevan.frm", "01.bmp"})
+  for (const char* name :
+       {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm", "mirevan.frm", "01.bmp"})
     fs::copy_file(fs::path(ZELVANE_ASSETS) / name, folder_ / name,
                   fs::copy_options::overwrite_existing);
 }

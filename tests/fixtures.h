@@ -2,13 +2,13 @@
 // and an in-process run of the whole show.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,10 +1,11 @@
 // Shape files as the show reads them, and the flight step.
+#include "shapes/shapes.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/runtime.h"
-#include "shapes/shapes.h"
 #include "tests/fixtures.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // The whole show: timeline, message loop, failures, and the sample show's frames.
+#include "show/show.h"
+
+#include <zlib.h>
+
 #include <array>
 #include <cstdlib>
 #include <regex>
 
-#include <zlib.h>
-
 #include "platform/headless.h"
-#include "show/show.h"
 #include "show/state.h"
 #include "tests/fixtures.h"
 
@@ -35,8 +36,9 @@ TEST_F(WholeShow, TimelineTurnsRefillsFliesAndCloses) {
     int changes, lastPoint, phase;
   };
   std::vector<Seen> seen;
-  const ShowRun run =
-      RunWholeShow(0, [&] { seen.push_back({ShapeChangeCount, LastPoint, MorphPhase}); });
+  const ShowRun run = RunWholeShow(0, [&] {
+    seen.push_back({ShapeChangeCount, LastPoint, MorphPhase});
+  });
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.report, "");
   ASSERT_EQ(seen.size(), 1930u);
@@ -74,16 +76,18 @@ TEST_F(WholeShow, KitTracePrintsEveryFrame) {
   EXPECT_EQ(std::count(three.begin(), three.end(), '\n'), 3);
 
   fs::remove("quorl.frm");
-  const int status = std::system((std::string(ZELVANE_KIT) + " trace > none.txt 2> err.txt").c_str());
+  const int status =
+      std::system((std::string(ZELVANE_KIT) + " trace > none.txt 2> err.txt").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadText("none.txt"), "");
-  EXPECT_TRUE(std::regex_match(
-      ReadText("err.txt"),
-      std::regex("Exception EInOutError in Modul zelvane-kit bei [0-9A-F]{8}\\.\n"
-                 "Datei nicht gefunden\\.\n")));
+  EXPECT_TRUE(
+      std::regex_match(ReadText("err.txt"),
+                       std::regex("Exception EInOutError in Modul zelvane-kit bei [0-9A-F]{8}\\.\n"
+                                  "Datei nicht gefunden\\.\n")));
 
   for (const char* bad : {"--frames 0", "--frames x", "--frames", "--bogus"}) {
-    const int code = std::system((std::string(ZELVANE_KIT) + " trace " + bad + " 2> /dev/null").c_str());
+    const int code =
+        std::system((std::string(ZELVANE_KIT) + " trace " + bad + " 2> /dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(code), 2) << bad;
   }
 }
@@ -95,12 +99,13 @@ TEST_F(WholeShow, FailuresEndWithTheReportAfterThePresentedFrames) {
     const char* className;
     const char* message;
   };
-  for (const Case c : {Case{"quorl.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
-                       Case{"1.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
-                       Case{"01.bmp", 0, "EFOpenError", "Datei 01\\.bmp kann nicht geöffnet werden\\."},
-                       Case{"kreis.frm", 255, "EInOutError", "Datei nicht gefunden\\."},
-                       Case{"c64.frm", 510, "EInOutError", "Datei nicht gefunden\\."},
-                       Case{"mirevan.frm", 1020, "EInOutError", "Datei nicht gefunden\\."}}) {
+  for (const Case c :
+       {Case{"quorl.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
+        Case{"1.frm", 0, "EInOutError", "Datei nicht gefunden\\."},
+        Case{"01.bmp", 0, "EFOpenError", "Datei 01\\.bmp kann nicht geöffnet werden\\."},
+        Case{"kreis.frm", 255, "EInOutError", "Datei nicht gefunden\\."},
+        Case{"c64.frm", 510, "EInOutError", "Datei nicht gefunden\\."},
+        Case{"mirevan.frm", 1020, "EInOutError", "Datei nicht gefunden\\."}}) {
     CopySampleShow();
     fs::remove(c.remove);
     const ShowRun run = RunWholeShow();
@@ -113,7 +118,8 @@ TEST_F(WholeShow, FailuresEndWithTheReportAfterThePresentedFrames) {
   Write("kreis2.frm", {1, 2, 3});
   const ShowRun odd = RunWholeShow();
   EXPECT_EQ(odd.lines.size(), 765u);
-  EXPECT_TRUE(std::regex_match(odd.report, Report("EInOutError", "Versuch hinter dem Dateiende zu lesen\\.")));
+  EXPECT_TRUE(std::regex_match(odd.report,
+                               Report("EInOutError", "Versuch hinter dem Dateiende zu lesen\\.")));
 }
 
 TEST_F(WholeShow, SheetThatIsNotABitmapGivesBlackTiles) {

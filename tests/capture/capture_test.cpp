@@ -88,8 +88,8 @@ struct Result {
 
 // Runs zelvane-kit in the current folder; `environment` goes before the command (PATH=...).
 Result Kit(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = environment + " '" ZELVANE_KIT "' " + arguments +
-                              " >kit-out.txt 2>kit-err.txt </dev/null";
+  const std::string command =
+      environment + " '" ZELVANE_KIT "' " + arguments + " >kit-out.txt 2>kit-err.txt </dev/null";
   const int status = std::system(command.c_str());
   Result result;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,14 +117,15 @@ long Differences(const Rgb& picture, int left, int top, const Rgb& source, int w
 
 // Decodes every frame of a video into RGB pictures with ffmpeg.
 std::vector<Rgb> DecodeVideo(const std::string& path, int width, int height) {
-  const std::string command = "ffmpeg -v error -nostdin -y -i '" + path +
-                              "' -f rawvideo -pix_fmt rgb24 decoded.rgb";
+  const std::string command =
+      "ffmpeg -v error -nostdin -y -i '" + path + "' -f rawvideo -pix_fmt rgb24 decoded.rgb";
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::string raw = ReadText("decoded.rgb");
   const size_t size = static_cast<size_t>(width) * height * 3;
   std::vector<Rgb> frames;
   for (size_t at = 0; at + size <= raw.size(); at += size)
-    frames.push_back(Rgb{width, height, std::vector<uint8_t>(raw.begin() + at, raw.begin() + at + size)});
+    frames.push_back(
+        Rgb{width, height, std::vector<uint8_t>(raw.begin() + at, raw.begin() + at + size)});
   return frames;
 }
 
@@ -146,7 +147,8 @@ std::map<std::string, std::string> Probe(const std::string& path) {
 
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -191,7 +193,8 @@ TEST_F(Capture, MosaicHoldsTheWindowAndScalingRepeatsPixels) {
   ASSERT_EQ(Kit("frame 40 window.png").code, 0);
   ASSERT_EQ(Kit("frame 40 mosaic.png --mosaic").code, 0);
   ASSERT_EQ(Kit("frame 40 big.png --mosaic --scale 3").code, 0);
-  const Rgb window = Picture("window.png"), mosaic = Picture("mosaic.png"), big = Picture("big.png");
+  const Rgb window = Picture("window.png"), mosaic = Picture("mosaic.png"),
+            big = Picture("big.png");
   ASSERT_EQ(mosaic.width, 1280);
   ASSERT_EQ(mosaic.height, 960);
   ASSERT_EQ(big.width, 3 * 1280);
@@ -235,7 +238,8 @@ TEST_F(Capture, RenderWritesTheChosenFramesUnderTheirNumbers) {
 
 TEST_F(Capture, ProgressLineOnlyOnATerminal) {
   // script(1) gives the command a terminal.
-  const std::string command = "script -qec \"'" ZELVANE_KIT "' render out --to 40\" /dev/null >typescript.txt";
+  const std::string command =
+      "script -qec \"'" ZELVANE_KIT "' render out --to 40\" /dev/null >typescript.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string screen = ReadText("typescript.txt");
   EXPECT_NE(screen.find("40/40 frames"), std::string::npos) << screen;
@@ -249,13 +253,23 @@ TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
     std::map<std::string, std::string> facts;
   } cases[] = {
       {"short.mp4 --to 30 --fps 25",
-       {{"codec_name", "h264"}, {"pix_fmt", "yuv420p"}, {"width", "1024"}, {"height", "790"},
-        {"r_frame_rate", "25/1"}, {"nb_read_frames", "30"}}},
+       {{"codec_name", "h264"},
+        {"pix_fmt", "yuv420p"},
+        {"width", "1024"},
+        {"height", "790"},
+        {"r_frame_rate", "25/1"},
+        {"nb_read_frames", "30"}}},
       {"big.mov --from 1925 --scale 2",
-       {{"codec_name", "h264"}, {"width", "2048"}, {"height", "1580"}, {"r_frame_rate", "60/1"},
+       {{"codec_name", "h264"},
+        {"width", "2048"},
+        {"height", "1580"},
+        {"r_frame_rate", "60/1"},
         {"nb_read_frames", "6"}}},
       {"mosaic.mkv --to 2 --mosaic --lossless --fps 12",
-       {{"codec_name", "ffv1"}, {"width", "1280"}, {"height", "960"}, {"r_frame_rate", "12/1"},
+       {{"codec_name", "ffv1"},
+        {"width", "1280"},
+        {"height", "960"},
+        {"r_frame_rate", "12/1"},
         {"nb_read_frames", "2"}}},
   };
   for (const auto& c : cases) {
@@ -265,7 +279,8 @@ TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
     EXPECT_EQ(run.out + run.err, "");
     const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
     const auto facts = Probe(file);
-    for (const auto& [key, value] : c.facts) EXPECT_EQ(facts.count(key) ? facts.at(key) : "", value) << key;
+    for (const auto& [key, value] : c.facts)
+      EXPECT_EQ(facts.count(key) ? facts.at(key) : "", value) << key;
     EXPECT_FALSE(fs::exists(file + ".part"));
   }
 }
@@ -280,7 +295,8 @@ TEST_F(Capture, LosslessVideosHoldTheFramePicturesExactly) {
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<Rgb> frames = DecodeVideo(file, 1024, 790);
     ASSERT_EQ(frames.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(frames[i].bytes, expected[i].bytes) << "video frame " << i;
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(frames[i].bytes, expected[i].bytes) << "video frame " << i;
   }
 }
 
@@ -359,9 +375,9 @@ TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
   const Result render = Kit("render out --from 250 --to 260");
   EXPECT_EQ(render.code, 1);
   EXPECT_EQ(render.err, trace.err);
-  EXPECT_EQ(FilesIn("out"), (std::set<std::string>{"frame-0250.png", "frame-0251.png",
-                                                    "frame-0252.png", "frame-0253.png",
-                                                    "frame-0254.png", "frame-0255.png"}));
+  EXPECT_EQ(FilesIn("out"),
+            (std::set<std::string>{"frame-0250.png", "frame-0251.png", "frame-0252.png",
+                                   "frame-0253.png", "frame-0254.png", "frame-0255.png"}));
   const Result record = Kit("record cut.mp4 --from 250");
   EXPECT_EQ(record.code, 1);
   EXPECT_EQ(record.err, trace.err);

@@ -36,8 +36,10 @@ KitRun Kit(const std::vector<std::string>& args) {
   std::string command = Quote(ZELVANE_KIT);
   command.append(" shape");
   for (const auto& a : args) command.append(" ").append(Quote(a));
-  const fs::path out = fs::temp_directory_path() / ("zelvane-shape-out-" + std::to_string(getpid()));
-  const fs::path err = fs::temp_directory_path() / ("zelvane-shape-err-" + std::to_string(getpid()));
+  const fs::path out =
+      fs::temp_directory_path() / ("zelvane-shape-out-" + std::to_string(getpid()));
+  const fs::path err =
+      fs::temp_directory_path() / ("zelvane-shape-err-" + std::to_string(getpid()));
   command.append(" >").append(Quote(out.string())).append(" 2>").append(Quote(err.string()));
   const int status = std::system(command.c_str());
   KitRun run;
@@ -59,7 +61,8 @@ std::vector<Point> ShowPoints(const std::string& file) {
   LoadShape(set, file.c_str());
   const size_t n = std::min<size_t>(fs::file_size(file) / 2, PointCapacity);
   std::vector<Point> points;
-  for (size_t i = 0; i < n; ++i) points.push_back({set[static_cast<int>(i)].x, set[static_cast<int>(i)].y});
+  for (size_t i = 0; i < n; ++i)
+    points.push_back({set[static_cast<int>(i)].x, set[static_cast<int>(i)].y});
   return points;
 }
 
@@ -79,7 +82,8 @@ constexpr double MiddleX = 0.5, MiddleY = -0.5;
 class ShapeKit : public ScratchFolder {
  protected:
   void Square() {
-    WritePicture("square.png", 40, 40, [](int x, int y) { return x >= 10 && x < 30 && y >= 10 && y < 30; });
+    WritePicture("square.png", 40, 40,
+                 [](int x, int y) { return x >= 10 && x < 30 && y >= 10 && y < 30; });
   }
 };
 
@@ -129,8 +133,10 @@ TEST_F(ShapeKit, SquarePictureGivesItsFourSidesEvenly) {
     // Within the cut of a corner (half a pixel of 20, scaled to 255) of one side.
     ASSERT_GE(std::max(std::abs(dx), std::abs(dy)), 127.5 - 3.5) << p.x << "," << p.y;
     ASSERT_LE(std::max(std::abs(dx), std::abs(dy)), 128);
-    if (std::abs(dx) > std::abs(dy)) ++sides[dx < 0 ? 0 : 1];
-    else ++sides[dy < 0 ? 2 : 3];
+    if (std::abs(dx) > std::abs(dy))
+      ++sides[dx < 0 ? 0 : 1];
+    else
+      ++sides[dy < 0 ? 2 : 3];
   }
   for (int side : sides) EXPECT_NEAR(side, 1000, 20);
 }
@@ -252,7 +258,8 @@ TEST_F(ShapeKit, UnloadableFilesGiveTheShowsReport) {
       message = error.message;
     }
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info", file}, std::vector<std::string>{"preview", file, "p.png"}}) {
+         {std::vector<std::string>{"info", file},
+          std::vector<std::string>{"preview", file, "p.png"}}) {
       const KitRun run = Kit(args);
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.out, "");
@@ -282,7 +289,9 @@ TEST_F(ShapeKit, PreviewDrawsLikeTheShow) {
   // Every slot holds the same point: the one read at depth 30, blended to 29, and its repeats
   // one step further away, so a little nearer the middle and a little darker.
   ASSERT_EQ(lit.size(), 2u);
-  const auto green = [&](std::pair<int, int> p) { return rgb[(p.second * width + p.first) * 3 + 1]; };
+  const auto green = [&](std::pair<int, int> p) {
+    return rgb[(p.second * width + p.first) * 3 + 1];
+  };
   std::sort(lit.begin(), lit.end());  // leftmost, so nearest, first
   for (const auto& p : lit) {
     EXPECT_LT(p.first, 320);
@@ -302,7 +311,8 @@ TEST_F(ShapeKit, PreviewDrawsLikeTheShow) {
   ASSERT_EQ(width, 5 * 640);
   for (int row = 0; row < 480; ++row) {
     const auto line = [&](const std::vector<uint8_t>& p, int w, int column) {
-      return std::vector<uint8_t>(p.begin() + (row * w + column) * 3, p.begin() + (row * w + column + 640) * 3);
+      return std::vector<uint8_t>(p.begin() + (row * w + column) * 3,
+                                  p.begin() + (row * w + column + 640) * 3);
     };
     ASSERT_EQ(line(strip, width, 0), line(rgb, 640, 0)) << row;
     ASSERT_EQ(line(strip, width, 4 * 640), line(other, 640, 0)) << row;
@@ -351,7 +361,8 @@ TEST_F(ShapeKit, BadInputGivesOneLineAndNoFile) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder_))
+      left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"square.png", "white.png", "words.png"}));
   }
