@@ -4,7 +4,7 @@
 // against the unit on every run there.
 #include <cstdio>
 
-#include "render/extended.h"
+#include "render/unit_x87.h"
 
 #if !ZELVANE_HAS_X87
 #error make-rotation-table needs the x87 unit
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
                  static_cast<double>(FpuSin(angle)));
     angle = X87NextRotationAngle(angle);
   }
-  std::fprintf(out, "};\n\nconst uint8_t TabledMorphWeights[256] = {\n");
+  std::fprintf(out, "};\n\nconst uint8_t SoftMorphWeights[256] = {\n");
   for (int phase = 0; phase < 256; ++phase)
     std::fprintf(out, "%s%d,%s", phase % 16 == 0 ? "    " : " ",
                  X87MorphWeight(static_cast<uint8_t>(phase)), phase % 16 == 15 ? "\n" : "");

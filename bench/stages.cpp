@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "image/surface.h"
 #include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/paletted.h"
+#include "render/palette.h"
 #include "render/projection.h"
 #include "render/tiles.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 #include "show/show.h"
 #include "show/state.h"
@@ -84,7 +86,7 @@ void FadeBackgroundStage(benchmark::State& state) {
       BackgroundSurface.pixels = lit;
       state.ResumeTiming();
     }
-    FadeBackground();
+    FadeBackground(BackgroundSurface);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SurfaceBytes);
@@ -109,7 +111,7 @@ BENCHMARK(CopyTilesStage)->Name("CopyTiles21");
 void StampTilesStage(benchmark::State& state) {
   SetUpShow();
   for (auto _ : state) {
-    StampTiles();  // 21 tiles and the fade, as the frame calls it
+    StampTiles(TileSheet, BackgroundSurface);  // 21 tiles and the fade, as the frame calls it
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * SurfaceBytes);
@@ -132,9 +134,9 @@ void ProjectPointsStage(benchmark::State& state) {
   MorphPhase = static_cast<uint8_t>(state.range(0));
   long frame = 0;
   for (auto _ : state) {
-    if (frame++ % 1930 == 0) RotationAngle = 0;
+    if (frame++ % ShowFrameCount == 0) RotationAngle = 0;
     RotationAngle = NextRotationAngle(RotationAngle);
-    ProjectPoints(MainSurface);
+    ProjectPoints(MainSurface, ShowCloud());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * PointCapacity);
@@ -146,7 +148,7 @@ void DrawSurfaceStage(benchmark::State& state) {
   SetUpShow();
   std::vector<uint32_t> image(1024 * 790, 0);
   for (auto _ : state) {
-    DrawSurface(BackgroundSurface, 0, 0, image.data(), 1024, 790);
+    platform::DrawPaletted(PalettedView(BackgroundSurface), 0, 0, image.data(), 1024, 790);
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "image/surface.h"
+#include "runtime/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::CostlyPicture(data, size)) return -1;  // not added to the corpus

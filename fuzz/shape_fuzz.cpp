@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 
 namespace {

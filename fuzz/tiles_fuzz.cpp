@@ -1,9 +1,9 @@
 // Arbitrary bytes as the tile sheet, then the stamping the show does with it, plus blocks that
 // hang over every edge of the sheet.
 #include "fuzz/fuzz_input.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "image/surface.h"
 #include "render/tiles.h"
+#include "runtime/runtime.h"
 #include "show/state.h"
 
 namespace {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BackgroundSurface = Surface{};
   SizeSurface(BackgroundSurface, 640, 480, 8);
   RandomState = 0;
-  StampTiles();
+  StampTiles(TileSheet, BackgroundSurface);
   const int edges[] = {-20, -1, 0, 1, 15, 31, 100000};
   for (int sourceRow : edges)
     for (int sourceColumn : edges)

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "image/surface.h"
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/paletted.h"
+#include "runtime/runtime.h"
 #include "show/show.h"
 
 namespace {
@@ -44,9 +45,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 // One run of the show; `frames` counts the main presentations.
 int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& seconds) {
   frames = 0;
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+  headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
     if (x == 0 && y == 0) ++frames;
-    if (present) DrawSurface(surface, x, y, image.data(), 1024, 790);
+    if (present) platform::DrawPaletted(picture, x, y, image.data(), 1024, 790);
   });
   const Clock::time_point start = Clock::now();
   const int code = RunShowProgram();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "show/show.h"
+
 struct KitOption {
   const char* name;       // "--scale"
   long* number;           // a whole number follows ("--scale 2" or "--scale=2"); null for a flag
@@ -28,7 +30,7 @@ int KitError(const char* command, const std::string& message, int code);
 
 // The frames a command takes: from, to and every.
 struct FrameRange {
-  long from = 1, to = 1930, every = 1;
+  long from = 1, to = ShowFrameCount, every = 1;
   bool Contains(long frame) const {
     return frame >= from && frame <= to && (frame - from) % every == 0;
   }

@@ -8,14 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "image/surface.h"
 #include "kit/kit.h"
 #include "kit/png.h"
 #include "kit/shape_outline.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "render/palette.h"
 #include "render/projection.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
-#include "show/state.h"
 
 namespace {
 
@@ -140,24 +140,23 @@ int Info(const Arguments& a) {
 int Preview(const Arguments& a) {
   if (a.positional.size() != 2) return Usage("preview takes a shape file and a PNG file to write");
   RuntimeStartup();
-  if (!Load(ShapeB, a.positional[0])) return 1;
+  // The shape shown alone is ShapeB at phase 0; --morph's is ShapeA.
+  static PointSet shown, towards;
+  if (!Load(shown, a.positional[0])) return 1;
   std::vector<uint8_t> phases{0};
   if (!a.morph.empty()) {
-    if (!Load(ShapeA, a.morph)) return 1;
+    if (!Load(towards, a.morph)) return 1;
     phases = {0, 81, 128, 162, 255};  // ShapeA weighs 0, 58, 129, 181, 255 of 255
   } else {
-    ShapeA = ShapeB;
+    towards = shown;
   }
-  RotationAngle = 0;
-  LastPoint = 4000;
   const int width = 640, height = 480, stripWidth = width * static_cast<int>(phases.size());
   std::vector<uint8_t> rgb(static_cast<size_t>(stripWidth) * height * 3);
   for (size_t k = 0; k < phases.size(); ++k) {
     Surface surface;
     SizeSurface(surface, width, height, 8);
     ApplyGreenRamp(surface);
-    MorphPhase = phases[k];
-    ProjectPoints(surface);
+    ProjectPoints(surface, PointCloud{towards, shown, phases[k], PointCapacity - 1, 0.0});
     for (int row = 0; row < height; ++row) {
       const uint8_t* source = SurfaceRow(surface, row);
       for (int column = 0; column < width; ++column) {

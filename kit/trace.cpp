@@ -1,6 +1,4 @@
 // trace: the show headless, one line per presented frame with checksums of what it showed.
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,16 +6,12 @@
 
 #include "kit/kit.h"
 #include "kit/options.h"
+#include "kit/trace_line.h"
 #include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "runtime/runtime.h"
 #include "show/show.h"
 
 namespace {
-
-uint32_t Crc(const uint8_t* bytes, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
 
 const char* TraceHelp =
     "Usage: zelvane-kit trace [--frames N]\n"
@@ -45,15 +39,14 @@ int TraceCommand(int argc, char** argv) {
 
   long frame = 0;
   uint32_t background = 0;
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
     if (x == 640 && y == 0) {
-      background = Crc(surface.pixels.data(), surface.pixels.size());
+      background = PixelCrc(image);
       return;
     }
     if (x != 0 || y != 0) return;
     ++frame;
-    std::printf("%ld %08x %08x %08x\n", frame, Crc(surface.pixels.data(), surface.pixels.size()),
-                background, Crc(surface.palette, sizeof surface.palette));
+    std::printf("%s\n", TraceLine(frame, image, background).c_str());
     if (frame == limit) throw ProgramEnd{0};
   });
   const int code = RunShowProgram();

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "platform/paletted.h"
+#include "runtime/runtime.h"
 #include "show/show.h"
-#include "show/state.h"
 
 int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
                   const std::function<bool(const ShownFrame& frame)>& shown) {
@@ -17,17 +16,17 @@ int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
   long frame = 0;
   // The window keeps whatever was last drawn on it; the three background copies and the main
   // image cover it completely, so frames nobody wants need not be drawn at all.
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+  headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
     // Background copies belong to the frame whose main image comes next.
     const bool main = x == 0 && y == 0;
     if (!wanted(frame + 1)) {
       if (main) ++frame;
       return;
     }
-    DrawSurface(surface, x, y, image.pixels.data(), image.width, image.height);
+    platform::DrawPaletted(picture, x, y, image.pixels.data(), image.width, image.height);
     if (!main) return;
     ++frame;
-    if (!shown(ShownFrame{frame, LastPoint <= 0, image})) throw ProgramEnd{0};
+    if (!shown(ShownFrame{frame, ClosingPictureShown(), image})) throw ProgramEnd{0};
   });
   const int code = RunShowProgram();
   headless::SetPresentHook(nullptr);

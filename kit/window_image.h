@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-// Frames count from 1, one per presentation of the main image, as `trace` numbers them. The
-// timeline is fixed, so a show that does not fail always has 1,930 of them, and the last one is
-// the closing picture (shown instead of frame 1930's own image).
-constexpr long ShowFrameCount = 1930;
+#include "show/show.h"
+
+// Frames count from 1, one per presentation of the main image, as `trace` numbers them; the show
+// has ShowFrameCount of them (show/show.h).
 
 constexpr int WindowWidth = 1024, WindowHeight = 790;
 // The four presented images side by side; the window shows its top-left part.

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <deque>
 
-#include "platform/runtime.h"
-
 namespace headless {
 namespace {
 
@@ -61,7 +59,7 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
 
 void BeginPresent(WindowHandle) {}
 
-void PresentSurface(const Surface& surface, int x, int y) {
+void PresentSurface(const PalettedImage& surface, int x, int y) {
   if (headless::Hook) headless::Hook(surface, x, y);
 }
 

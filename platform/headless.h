@@ -9,7 +9,7 @@
 namespace headless {
 
 // Called for every surface presented, with its position in the window.
-using PresentHook = std::function<void(const Surface& surface, int x, int y)>;
+using PresentHook = std::function<void(const platform::PalettedImage& image, int x, int y)>;
 void SetPresentHook(PresentHook hook);
 
 // Messages TakeMessage hands out, oldest first; none unless queued.

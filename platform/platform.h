@@ -6,9 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Surface;
-
 namespace platform {
+
+// A picture to present: rows top-down, each rowBytes long; at 8 bits per pixel or fewer, a
+// palette of 256 entries of blue, green, red, reserved.
+struct PalettedImage {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  size_t rowBytes = 0;
+  const uint8_t* pixels = nullptr;   // height * rowBytes bytes
+  const uint8_t* palette = nullptr;  // 1,024 bytes
+};
 
 using WindowHandle = void*;
 
@@ -43,8 +52,8 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
 
 // A group of presentations: begin, present one or more surfaces, end (which shows the result).
 void BeginPresent(WindowHandle window);
-// Draws the whole surface one to one at (x, y) of the window, through the surface's own palette.
-void PresentSurface(const Surface& surface, int x, int y);
+// Draws the whole picture one to one at (x, y) of the window, through its own palette.
+void PresentSurface(const PalettedImage& image, int x, int y);
 void EndPresent(WindowHandle window);
 
 // The runtime's error report: shown to the user; returns once it has been dismissed.

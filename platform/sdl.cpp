@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/paletted.h"
 #include "platform/platform.h"
-#include "platform/surface.h"
 
 namespace {
 
@@ -186,9 +186,9 @@ void BeginPresent(WindowHandle) {
   }
 }
 
-void PresentSurface(const Surface& surface, int x, int y) {
+void PresentSurface(const PalettedImage& surface, int x, int y) {
   if (!Target) return;
-  DrawSurface(surface, x, y, Image, ImageWidth, ImageHeight);
+  DrawPaletted(surface, x, y, Image, ImageWidth, ImageHeight);
   SDL_Rect placed{x, y, surface.width, surface.height}, whole{0, 0, ImageWidth, ImageHeight}, part;
   if (CoveredCount < 8 && SDL_IntersectRect(&placed, &whole, &part)) Covered[CoveredCount++] = part;
 }

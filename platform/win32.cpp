@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/surface.h"
 
 namespace platform {
 namespace {
@@ -85,8 +84,8 @@ void BeginPresent(WindowHandle window) {
   WindowContext = GetWindowDC(static_cast<HWND>(window));
 }
 
-void PresentSurface(const Surface& surface, int x, int y) {
-  if (!WindowContext || surface.bitsPerPixel == 0 || surface.pixels.empty()) return;
+void PresentSurface(const PalettedImage& surface, int x, int y) {
+  if (!WindowContext || surface.bitsPerPixel == 0 || !surface.pixels) return;
   PaletteBitmapInfo info = {};
   info.header.biSize = sizeof info.header;
   info.header.biWidth = surface.width;
@@ -96,10 +95,10 @@ void PresentSurface(const Surface& surface, int x, int y) {
   info.header.biCompression = BI_RGB;
   info.header.biClrUsed = surface.bitsPerPixel <= 8 ? 1u << surface.bitsPerPixel : 0;
   // The surface's palette entries are blue, green, red, reserved: RGBQUAD's own layout.
-  static_assert(sizeof info.colors == sizeof surface.palette);
+  static_assert(sizeof info.colors == 256 * 4);
   std::memcpy(info.colors, surface.palette, sizeof info.colors);
   StretchDIBits(WindowContext, x, y, surface.width, surface.height, 0, 0, surface.width,
-                surface.height, surface.pixels.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                surface.height, surface.pixels, reinterpret_cast<const BITMAPINFO*>(&info),
                 DIB_RGB_COLORS, SRCCOPY);
 }
 

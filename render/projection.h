@@ -1,30 +1,39 @@
-// The morphing point cloud: blend, turn, project and plot; and the green palette.
+// The morphing point cloud: blend, turn, project and plot.
+//
+// Two ways to compute one frame, with the same pixels: ReferenceProjectPoints does every step as
+// the show defines it, in the unit's arithmetic (render/unit.h); ProjectPoints, which the show
+// uses, takes the fast paths (render/fast_*.h) that the exhaustive tests check against it and
+// calls the unit's arithmetic in only where a fast path cannot settle a truncation.
 #pragma once
 
 #include <cstdint>
 
+#include "shapes/shapes.h"
+
 struct Surface;
 
-extern double RotationMatrix[3][3];
+// What one frame's projection reads.
+struct PointCloud {
+  const PointSet& shapeA;  // weighs g, all of it at phases 245 ... 255
+  const PointSet& shapeB;  // weighs 255 - g, all of it at phases 0 ... 10
+  uint8_t morphPhase;
+  int32_t lastPoint;  // read through its low 16 bits, as the show does
+  double rotationAngle;
+};
 
-// Palette index i's green: i * 1.5 up to 128, then 192 + (i - 128) / 2.
-uint8_t GreenRampValue(int index);
-void ApplyGreenRamp(Surface& surface);
+// Points 0 ... lastPoint of the cloud, over whatever the surface already holds.
+void ProjectPoints(Surface& surface, const PointCloud& cloud);
+void ReferenceProjectPoints(Surface& surface, const PointCloud& cloud);
 
+// Rows u, v, w: (c, s, 0), (s, -c, 0), (0, 0, 1) with c and s the unit's cosine and sine of the
+// angle, stored as doubles.
+void BuildRotation(double angle, double matrix[3][3]);
 // ShapeA's weight at a morph phase: truncate(128 - 128 cos(phase / 81)); ShapeB's is 255 minus it.
 int MorphWeight(uint8_t phase);
-void BuildRotation();
 // Screen offset of a rotated coordinate at depth w: truncate(u / (w / 50)), in extended precision.
 int32_t ProjectCoordinate(int32_t u, int32_t w);
-// u = truncate(x * c + y * s) and v = truncate(x * s - y * c) as the 80-bit unit gives them,
-// when double sums settle both (|x|, |y| <= 1024, |c|, |s| <= 1, and neither sum within 2^-40
-// of a whole number); false otherwise.
-bool QuickTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v);
-// The same for four points at once, as ProjectPoints turns them: a bit per point that the unit
-// must settle instead (every bit when a coordinate lies outside -1023 ... 1023), u and v as the
-// unit gives them for the others.
-int QuickTurnFour(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
-                  int32_t v[4]);
 // The angle after one frame's step of 0.013.
 double NextRotationAngle(double angle);
-void ProjectPoints(Surface& surface);
+
+// The highest point index drawn: the low 16 bits of lastPoint, at most the set's last point.
+int LastDrawnPoint(int32_t lastPoint);

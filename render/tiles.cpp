@@ -8,19 +8,18 @@
 #define ZELVANE_SSE2 1
 #endif
 
-#include "platform/runtime.h"
-#include "platform/surface.h"
-#include "show/state.h"
+#include "image/surface.h"
+#include "runtime/random.h"
 
-void StampTiles() {
+void StampTiles(const Surface& tileSheet, Surface& background) {
   for (int tile = 0; tile != 21; ++tile) {
     const uint32_t pick = RandomBelow(100);
     const int targetColumn = static_cast<int>(RandomBelow(39)) * 16;
     const int targetRow = static_cast<int>(RandomBelow(29)) * 16;
     const int sourceRow = pick > 50 ? 0 : 16;
-    CopyTile(TileSheet, BackgroundSurface, 0, sourceRow, targetColumn, targetRow, 16, 16);
+    CopyTile(tileSheet, background, 0, sourceRow, targetColumn, targetRow, 16, 16);
   }
-  FadeBackground();
+  FadeBackground(background);
 }
 
 void CopyTile(const Surface& source, Surface& target, int sourceColumn, int sourceRow,
@@ -97,13 +96,13 @@ const FadeSteps Steps;
 
 }  // namespace
 
-void FadeBackground() {
+void FadeBackground(Surface& background) {
   // One run of 678 bytes per row from its column 1, over the row end into the next row's first
   // 39 columns: that strip fades twice as fast, and the very first pixel never fades. Taking a
   // step off a byte that stops at 0 twice is taking two off at once, so each byte is visited
   // once with the number of runs that cover it.
-  uint8_t* bytes = BackgroundSurface.pixels.data();
-  const size_t total = BackgroundSurface.pixels.size();
+  uint8_t* bytes = background.pixels.data();
+  const size_t total = background.pixels.size();
   if (total == 640 * 480) {
     for (size_t row = 0; row < 480; ++row) {
       uint8_t* line = bytes + row * 640;

@@ -3,8 +3,9 @@
 
 struct Surface;
 
-void StampTiles();
+// 21 tiles from the sheet at random places of the background (three draws each), then the fade.
+void StampTiles(const Surface& tileSheet, Surface& background);
 // Copies height x width pixels, column by column; a count of 0 or less copies nothing.
 void CopyTile(const Surface& source, Surface& target, int sourceColumn, int sourceRow,
               int targetColumn, int targetRow, int height, int width);
-void FadeBackground();
+void FadeBackground(Surface& background);

@@ -1,10 +1,8 @@
 #include "shapes/shapes.h"
 
 #include "platform/platform.h"
-#include "platform/runtime.h"
-
-PointSet ShapeA;
-PointSet ShapeB;
+#include "runtime/errors.h"
+#include "runtime/random.h"
 
 namespace {
 

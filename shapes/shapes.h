@@ -15,9 +15,6 @@ struct PointSet {
   const ShapePoint& operator[](int i) const { return points[i]; }
 };
 
-extern PointSet ShapeA;  // seen at MorphPhase 255
-extern PointSet ShapeB;  // seen at MorphPhase 0
-
 // Reads a shape file: byte pairs (b1, b2) become (128 - b1, b2 - 128, 30); a file shorter than
 // the set repeats cyclically with depth 31. Records past the 4001st are ignored. Raises
 // EInOutError on any read failure, leaving the set partly overwritten.

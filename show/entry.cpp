@@ -1,8 +1,9 @@
 #include <new>
 
-#include "platform/runtime.h"
+#include "render/palette.h"
 #include "render/projection.h"
 #include "render/tiles.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 #include "show/show.h"
 #include "show/state.h"
@@ -10,6 +11,7 @@
 int RunShowProgram() {
   try {
     RuntimeStartup();
+    ShowInitialData();
     SetupShow();
     while (MessageRecord.message != platform::MessageQuit) {
       if (platform::TakeMessage(MessageRecord)) platform::DispatchTakenMessage(MessageRecord);
@@ -22,8 +24,7 @@ int RunShowProgram() {
     platform::ShowErrorReport(ErrorReportText(error).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
-    const RuntimeError error{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr};
-    platform::ShowErrorReport(ErrorReportText(error).c_str());
+    platform::ShowErrorReport(ErrorReportText(OutOfMemoryError()).c_str());
     return 1;
   }
 }
@@ -33,8 +34,8 @@ void SetupShow() {
   MorphPhase = 0;
   PhaseStep = 1;
   RotationAngle = 0;
-  ShowWindow = platform::CreateShowWindow("Zelvane", 0, 0, 1024, 790);
-  platform::SetWindowProcedure(ShowWindow, ShowWindowProc);
+  ShowWindowHandle = platform::CreateShowWindow("Zelvane", 0, 0, 1024, 790);
+  platform::SetWindowProcedure(ShowWindowHandle, ShowWindowProc);
   FillRandomCloud(ShapeB);
   LoadShape(ShapeA, "quorl.frm");
   LoadShape(ShapeB, "1.frm");
@@ -46,19 +47,19 @@ void SetupShow() {
 }
 
 void RunFrame() {
-  platform::BeginPresent(ShowWindow);
-  platform::PresentSurface(BackgroundSurface, 640, 0);
-  platform::PresentSurface(BackgroundSurface, 640, 480);
-  platform::PresentSurface(BackgroundSurface, 0, 480);
-  platform::EndPresent(ShowWindow);
+  platform::BeginPresent(ShowWindowHandle);
+  platform::PresentSurface(PalettedView(BackgroundSurface), 640, 0);
+  platform::PresentSurface(PalettedView(BackgroundSurface), 640, 480);
+  platform::PresentSurface(PalettedView(BackgroundSurface), 0, 480);
+  platform::EndPresent(ShowWindowHandle);
   RotationAngle = NextRotationAngle(RotationAngle);
-  StampTiles();
+  StampTiles(TileSheet, BackgroundSurface);
   CopyBackground();
-  ProjectPoints(MainSurface);
+  ProjectPoints(MainSurface, ShowCloud());
   FlightStage();
-  platform::BeginPresent(ShowWindow);
-  platform::PresentSurface(MainSurface, 0, 0);
-  platform::EndPresent(ShowWindow);
+  platform::BeginPresent(ShowWindowHandle);
+  platform::PresentSurface(PalettedView(MainSurface), 0, 0);
+  platform::EndPresent(ShowWindowHandle);
   AdvancePhase();
 }
 

@@ -19,3 +19,9 @@ void AdvancePhase();
 void NextShape();
 void FlightStage();
 [[noreturn]] void ShowClosingPicture();
+
+// The show's frames: its timeline is fixed, so a run that does not fail presents this many main
+// images, the last of them the closing picture (shown instead of that frame's own image).
+constexpr long ShowFrameCount = 1930;
+// Whether the closing picture is what the main image shows now.
+bool ClosingPictureShown();

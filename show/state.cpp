@@ -6,13 +6,15 @@ int32_t PhaseStep = 1;
 uint8_t ShapeChangeCount = 0;
 int32_t LastPoint = 4000;
 
+PointSet ShapeA;
+PointSet ShapeB;
+
 Surface MainSurface;
 Surface BackgroundSurface;
 Surface TileSheet;
-platform::WindowHandle ShowWindow = nullptr;
+platform::WindowHandle ShowWindowHandle = nullptr;
 platform::Message MessageRecord;
 
-// The program's initial data, as a freshly started process has it.
 void ShowInitialData() {
   RotationAngle = 0;
   MorphPhase = 0;
@@ -22,6 +24,10 @@ void ShowInitialData() {
   MainSurface = Surface{};
   BackgroundSurface = Surface{};
   TileSheet = Surface{};
-  ShowWindow = nullptr;
+  ShowWindowHandle = nullptr;
   MessageRecord = platform::Message{};
+}
+
+PointCloud ShowCloud() {
+  return PointCloud{ShapeA, ShapeB, MorphPhase, LastPoint, RotationAngle};
 }

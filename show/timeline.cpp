@@ -1,5 +1,5 @@
-#include "platform/runtime.h"
 #include "render/projection.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 #include "show/show.h"
 #include "show/state.h"
@@ -62,10 +62,14 @@ void ShowClosingPicture() {
   FillRectangle(MainSurface, 0, 0, 639, 479, 0);
   FillRectangle(MainSurface, 270, 80, 370, 399, 1);
   FillRectangle(MainSurface, 120, 190, 519, 289, 1);
-  platform::BeginPresent(ShowWindow);
-  platform::PresentSurface(MainSurface, 0, 0);
-  platform::EndPresent(ShowWindow);
+  platform::BeginPresent(ShowWindowHandle);
+  platform::PresentSurface(PalettedView(MainSurface), 0, 0);
+  platform::EndPresent(ShowWindowHandle);
   // The only wait: take and throw away messages, as long as the machine needs for it.
   for (int i = 0; i < 100001; ++i) platform::TakeMessage(MessageRecord);
   throw ProgramEnd{0};
+}
+
+bool ClosingPictureShown() {
+  return LastPoint <= 0;
 }

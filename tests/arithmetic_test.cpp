@@ -1,9 +1,10 @@
 // The show's exact arithmetic: generator, morph weights, projection rounding, and plotting.
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "image/surface.h"
+#include "render/palette.h"
 #include "render/projection.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 #include "show/state.h"
 
@@ -97,21 +98,21 @@ class Plotting : public ::testing::Test {
 
 TEST_F(Plotting, PlacesAPointByDepth) {
   ShapeB[0] = Unblended(40, 30, 25);
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(SurfaceRow(surface, 180)[400], 230);
   EXPECT_EQ(Lit(), 1);
 }
 
 TEST_F(Plotting, NegativeBlendsTruncateTowardZero) {
   ShapeB[0] = ShapePoint{-1, -1, 51};  // blends to (0, 0, 50)
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(SurfaceRow(surface, 240)[320], 205);
 }
 
 TEST_F(Plotting, ShowsOnlyShapeAAtTheEndOfTheMorph) {
   ShapeA[0] = ShapePoint{0, 0, 31};  // 255 * 31 / 256 = 30
   MorphPhase = 250;
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(SurfaceRow(surface, 240)[320], 225);
   EXPECT_EQ(Lit(), 1);
 }
@@ -121,7 +122,7 @@ TEST_F(Plotting, ClipsAtTheEdgeExactly) {
   ShapeB[0] = Unblended(254, 0, 50);   // sx 254: inside
   ShapeB[1] = Unblended(0, -234, 50);  // sy 234: inside
   ShapeB[2] = Unblended(0, 0, 254);    // depth 254: index 1, dimmest
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(SurfaceRow(surface, 240)[574], 205);
   EXPECT_EQ(SurfaceRow(surface, 474)[320], 205);
   EXPECT_EQ(SurfaceRow(surface, 240)[320], 1);
@@ -136,7 +137,7 @@ TEST_F(Plotting, ClipsAtTheEdgeExactly) {
   ShapeB[2] = Unblended(0, 187, 40);
   SizeSurface(surface, 1, 1, 8);
   SizeSurface(surface, 640, 480, 8);
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(Lit(), 1);
   EXPECT_EQ(SurfaceRow(surface, 240 - 233)[320], 215);
 }
@@ -144,7 +145,7 @@ TEST_F(Plotting, ClipsAtTheEdgeExactly) {
 TEST_F(Plotting, DrawsIndicesUpToLastPoint) {
   for (int i = 0; i <= 11; ++i) ShapeB[i] = Unblended(i * 10 - 100, 0, 50);
   LastPoint = 10;
-  ProjectPoints(surface);
+  ProjectPoints(surface, ShowCloud());
   EXPECT_EQ(Lit(), 11);
   EXPECT_EQ(SurfaceRow(surface, 240)[320 + 0], 205);  // index 10
   EXPECT_EQ(SurfaceRow(surface, 240)[320 + 10], 0);   // index 11 is past LastPoint

@@ -1,8 +1,10 @@
 // The tile background: fade, tile copies, and the closing picture's cross.
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "image/surface.h"
+#include "platform/paletted.h"
+#include "render/palette.h"
 #include "render/projection.h"
 #include "render/tiles.h"
+#include "runtime/runtime.h"
 #include "show/show.h"
 #include "show/state.h"
 #include "tests/fixtures.h"
@@ -22,7 +24,7 @@ class Background : public ::testing::Test {
 
 TEST_F(Background, FadeFollowsTheRunOverEachRowEnd) {
   std::fill(BackgroundSurface.pixels.begin(), BackgroundSurface.pixels.end(), 10);
-  FadeBackground();
+  FadeBackground(BackgroundSurface);
   struct Case {
     int row, column, value;
   };
@@ -37,7 +39,7 @@ TEST_F(Background, FadeStopsAtZero) {
   At(10, 20) = 3;
   const int expected[] = {4, 3, 2, 1, 0, 0};
   for (int value : expected) {
-    FadeBackground();
+    FadeBackground(BackgroundSurface);
     EXPECT_EQ(At(10, 100), value);
   }
   EXPECT_EQ(At(10, 20), 0);
@@ -83,7 +85,7 @@ TEST_F(Background, StampedTopLeftPixelFadesByPlace) {
                                     {0, 16, 199},
                                     {16, 0, 199}}) {
     CopyTile(sheet, BackgroundSurface, 0, 0, column, row, 16, 16);
-    FadeBackground();
+    FadeBackground(BackgroundSurface);
     EXPECT_EQ(At(row, column), value) << row << "," << column;
   }
 }
@@ -91,7 +93,7 @@ TEST_F(Background, StampedTopLeftPixelFadesByPlace) {
 TEST_F(Background, StampTilesDrawsSixtyThreeTimes) {
   RandomState = 2669571263u;
   TileSheet = Surface{};
-  StampTiles();
+  StampTiles(TileSheet, BackgroundSurface);
   uint32_t expected = 2669571263u;
   for (int i = 0; i < 63; ++i) expected = expected * 134775813u + 1u;
   EXPECT_EQ(RandomState, expected);
@@ -128,7 +130,7 @@ TEST(Presentation, DrawsThroughThePaletteClippedToTheImage) {
   for (const auto& p : placements) {
     const int x = p[0], y = p[1];
     std::vector<uint32_t> image(5 * 3, 0xFFFFFFFF);
-    DrawSurface(s, x, y, image.data(), 5, 3);
+    platform::DrawPaletted(PalettedView(s), x, y, image.data(), 5, 3);
     for (int i = 0; i < 15; ++i) {
       const int column = i % 5 - x, row = i / 5 - y;
       const bool inside = column >= 0 && column < 4 && row >= 0 && row < 2;

@@ -1,6 +1,6 @@
 // Tile sheets: every header and pixel layout the reader takes, and files that must not hurt it.
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "image/surface.h"
+#include "runtime/runtime.h"
 #include "tests/bitmap_files.h"
 #include "tests/fixtures.h"
 

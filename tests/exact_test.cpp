@@ -1,4 +1,4 @@
-// The quick projection and the portable integer arithmetic against the x87 unit itself, over
+// The fast projection and the portable integer arithmetic against the x87 unit itself, over
 // every input a show can give: all blended depths and coordinates, every angle of the timeline.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime.h"
-#include "platform/surface.h"
-#include "render/extended.h"
+#include "image/surface.h"
+#include "render/fast_turn.h"
 #include "render/projection.h"
+#include "render/unit_software.h"
+#include "render/unit_x87.h"
+#include "runtime/fpu.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
 #include "show/state.h"
 
@@ -94,7 +97,7 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
     const double c = static_cast<double>(FpuCos(angles[n]));
     const double s = static_cast<double>(FpuSin(angles[n]));
     double tc = 0, ts = 0;
-    if (!TabledRotation(n, tc, ts) || tc != c || ts != s) ++tableWrong;
+    if (!SoftRotation(n, tc, ts) || tc != c || ts != s) ++tableWrong;
     const double rowU[3] = {c, s, 0}, rowV[3] = {s, -c, 0};
     long localFallbacks = 0;
     for (int x = Low; x <= High; ++x)
@@ -103,7 +106,7 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
         unitUs[(y - Low) * Side + (x - Low)] = unitU;
         unitVs[(y - Low) * Side + (x - Low)] = unitV;
         int32_t u = 0, v = 0;
-        if (QuickTurn(c, s, x, y, u, v)) {
+        if (FastTurn(c, s, x, y, u, v)) {
           if (u != unitU || v != unitV) ++quickWrong;
         } else {
           ++localFallbacks;
@@ -121,7 +124,7 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
         xs[k] = Low + q % Side;
         ys[k] = Low + q / Side;
       }
-      const int unsettled = QuickTurnFour(c, s, xs, ys, u, v);
+      const int unsettled = FastTurnFour(c, s, xs, ys, u, v);
       for (int k = 0; k < 4; ++k) {
         const int q = std::min(p + k, Side * Side - 1);
         if (unsettled >> k & 1)
@@ -138,7 +141,7 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
   EXPECT_EQ(softWrong, 0) << "of " << fallbacks << " points the quick sum left to it";
   EXPECT_EQ(fourWrong, 0) << "with " << fourFallbacks << " points left to the unit";
   double c = 0, s = 0;
-  EXPECT_FALSE(TabledRotation(RotationFrames, c, s)) << "no show reaches that frame";
+  EXPECT_FALSE(SoftRotation(RotationFrames, c, s)) << "no show reaches that frame";
 }
 
 TEST(ExactRotation, SoftRowsMatchTheUnitAnywhere) {
@@ -199,34 +202,13 @@ TEST(ExactAngle, StepsMatchTheUnitFarPastTheShow) {
   }
 }
 
-TEST(ExactMorph, TabledWeightsAreTheUnitsAtEveryPhase) {
+TEST(ExactMorph, SoftWeightsAreTheUnitsAtEveryPhase) {
   UseExtendedPrecision();
   for (int phase = 0; phase < 256; ++phase)
-    EXPECT_EQ(TabledMorphWeights[phase], X87MorphWeight(static_cast<uint8_t>(phase))) << phase;
+    EXPECT_EQ(SoftMorphWeights[phase], X87MorphWeight(static_cast<uint8_t>(phase))) << phase;
 }
 
 namespace {
-
-// The frame's points exactly as the show defines them, every step on the unit.
-void UnitProjectPoints(Surface& surface) {
-  UseExtendedPrecision();
-  const double c = static_cast<double>(FpuCos(RotationAngle));
-  const double s = static_cast<double>(FpuSin(RotationAngle));
-  const double rowU[3] = {c, s, 0}, rowV[3] = {s, -c, 0}, rowW[3] = {0, 0, 1};
-  const int g = X87MorphWeight(MorphPhase), h = 255 - g;
-  const int last = std::min<int>(static_cast<uint16_t>(LastPoint), PointCapacity - 1);
-  for (int i = 0; i <= last; ++i) {
-    const ShapePoint a = ShapeA[i], b = ShapeB[i];
-    const int32_t xb = (h * b.x + g * a.x) / 256, yb = (h * b.y + g * a.y) / 256,
-                  zb = (h * b.z + g * a.z) / 256;
-    const int32_t u = X87RotateRow(rowU, xb, yb, zb), v = X87RotateRow(rowV, xb, yb, zb);
-    const int32_t w = X87RotateRow(rowW, xb, yb, zb);
-    if (zb <= 0) continue;
-    const int32_t sx = X87ProjectCoordinate(u, w), sy = X87ProjectCoordinate(v, w);
-    if (sx > -315 && sx < 315 && sy > -235 && sy < 235)
-      WritePixel(surface, sy + 240, sx + 320, static_cast<uint32_t>(255 - w));
-  }
-}
 
 void Fill(PointSet& set, Mix& mix, int low, int high, int zLow, int zHigh) {
   for (ShapePoint& p : set.points)
@@ -309,8 +291,9 @@ TEST(ExactPoints, WholeFramesMatchTheUnit) {
         LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
         for (size_t p = 0; p < quick.pixels.size(); ++p)
           quick.pixels[p] = unit.pixels[p] = static_cast<uint8_t>(p * 7 % 251);
-        ProjectPoints(quick);
-        UnitProjectPoints(unit);
+        const PointCloud cloud = ShowCloud();
+        ProjectPoints(quick, cloud);
+        ReferenceProjectPoints(unit, cloud);
         if (quick.pixels != unit.pixels && ++wrong < 5)
           ADD_FAILURE() << c.name << ": angle " << RotationAngle << " phase " << int{MorphPhase}
                         << " last point " << LastPoint;

@@ -14,9 +14,10 @@
 #include <random>
 #include <sstream>
 
+#include "image/surface.h"
+#include "kit/trace_line.h"
 #include "platform/headless.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "runtime/runtime.h"
 #include "show/show.h"
 
 namespace fs = std::filesystem;
@@ -53,22 +54,14 @@ void ScratchFolder::CopySampleShow() {
                   fs::copy_options::overwrite_existing);
 }
 
-static uint32_t Crc(const uint8_t* bytes, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
-
 ShowRun RunWholeShow(long frameLimit, std::function<void()> onFrame) {
   ShowRun run;
   uint32_t background = 0;
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
-    if (x == 640 && y == 0) background = Crc(surface.pixels.data(), surface.pixels.size());
+  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
+    if (x == 640 && y == 0) background = PixelCrc(image);
     if (x != 0 || y != 0) return;
     if (onFrame) onFrame();
-    char line[64];
-    std::snprintf(line, sizeof line, "%zu %08x %08x %08x", run.lines.size() + 1,
-                  Crc(surface.pixels.data(), surface.pixels.size()), background,
-                  Crc(surface.palette, sizeof surface.palette));
-    run.lines.push_back(line);
+    run.lines.push_back(TraceLine(static_cast<long>(run.lines.size()) + 1, image, background));
     if (static_cast<long>(run.lines.size()) == frameLimit) throw ProgramEnd{0};
   });
   ::testing::internal::CaptureStderr();

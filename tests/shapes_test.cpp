@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/runtime.h"
+#include "runtime/runtime.h"
 #include "tests/fixtures.h"
 
 namespace {

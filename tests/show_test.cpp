@@ -146,9 +146,9 @@ TEST_F(WholeShow, OneMessagePerPassAndQuitAfterItsFrame) {
 }
 
 TEST_F(WholeShow, PaintAndEraseAreSwallowedAndOthersGoOn) {
-  EXPECT_EQ(ShowWindowProc(&ShowWindow, platform::MessagePaint, 0, 0), 0);
-  EXPECT_EQ(ShowWindowProc(&ShowWindow, platform::MessageEraseBackground, 0, 0), 0);
-  EXPECT_EQ(ShowWindowProc(&ShowWindow, 0x0200, 0, 0), 0);
+  EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, platform::MessagePaint, 0, 0), 0);
+  EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, platform::MessageEraseBackground, 0, 0), 0);
+  EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, 0x0200, 0, 0), 0);
 }
 
 TEST_F(WholeShow, DestroyEndsTheProcessAtOnce) {
@@ -156,9 +156,9 @@ TEST_F(WholeShow, DestroyEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
           int frames = 0;
-          headless::SetPresentHook([&](const Surface&, int x, int y) {
+          headless::SetPresentHook([&](const platform::PalettedImage&, int x, int y) {
             if (x == 0 && y == 0 && ++frames == 2) {
-              headless::QueueMessage(platform::Message{ShowWindow, message, 0, 0});
+              headless::QueueMessage(platform::Message{ShowWindowHandle, message, 0, 0});
             }
             if (x == 0 && y == 0 && frames == 3) std::_Exit(9);  // a frame after it ran
           });

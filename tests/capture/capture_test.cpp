@@ -12,19 +12,16 @@
 #include <set>
 #include <sstream>
 
+#include "image/surface.h"
 #include "kit/png.h"
+#include "kit/trace_line.h"
 #include "platform/headless.h"
-#include "platform/surface.h"
 #include "show/show.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t Crc(const uint8_t* bytes, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
 
 // A presented surface as it looks: every pixel through its own palette, as RGB.
 struct Rgb {
@@ -35,11 +32,11 @@ struct Rgb {
   }
 };
 
-Rgb ThroughPalette(const Surface& surface) {
-  Rgb rgb{surface.width, surface.height, {}};
-  for (int r = 0; r < surface.height; ++r)
-    for (int c = 0; c < surface.width; ++c) {
-      const uint8_t* entry = surface.palette + SurfaceRow(surface, r)[c] * 4;
+Rgb ThroughPalette(const platform::PalettedImage& image) {
+  Rgb rgb{image.width, image.height, {}};
+  for (int r = 0; r < image.height; ++r)
+    for (int c = 0; c < image.width; ++c) {
+      const uint8_t* entry = image.palette + image.pixels[r * image.rowBytes + c] * 4;
       rgb.bytes.insert(rgb.bytes.end(), {entry[2], entry[1], entry[0]});
     }
   return rgb;
@@ -57,17 +54,14 @@ std::map<long, Presented> RunLive(const std::set<long>& frames) {
   long frame = 0;
   Rgb background;
   uint32_t backgroundCrc = 0;
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
     if (x == 640 && y == 0 && frames.count(frame + 1)) {
-      background = ThroughPalette(surface);
-      backgroundCrc = Crc(surface.pixels.data(), surface.pixels.size());
+      background = ThroughPalette(image);
+      backgroundCrc = PixelCrc(image);
     }
     if (x != 0 || y != 0 || !frames.count(++frame)) return;
-    char line[64];
-    std::snprintf(line, sizeof line, "%ld %08x %08x %08x", frame,
-                  Crc(surface.pixels.data(), surface.pixels.size()), backgroundCrc,
-                  Crc(surface.palette, sizeof surface.palette));
-    seen[frame] = Presented{ThroughPalette(surface), background, line};
+    seen[frame] =
+        Presented{ThroughPalette(image), background, TraceLine(frame, image, backgroundCrc)};
   });
   RunShowProgram();
   headless::SetPresentHook(nullptr);

@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "image/surface.h"
 #include "platform/headless.h"
-#include "platform/surface.h"
+#include "platform/paletted.h"
 #include "show/show.h"
 #include "tests/fixtures.h"
 
@@ -57,10 +58,10 @@ struct HeadlessShow {
 
 HeadlessShow RunHeadless() {
   HeadlessShow show;
-  headless::SetPresentHook([&](const Surface& surface, int x, int y) {
+  headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
     auto part = [&](const Region& r) {
       std::vector<uint32_t> image(static_cast<size_t>(r.width) * r.height);
-      DrawSurface(surface, x - r.x, y - r.y, image.data(), r.width, r.height);
+      platform::DrawPaletted(picture, x - r.x, y - r.y, image.data(), r.width, r.height);
       return Crc(image);
     };
     if (x == 0 && y == 0) show.main.push_back(part(MainPart));

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "kit/png.h"
-#include "platform/runtime.h"
+#include "render/palette.h"
 #include "render/projection.h"
+#include "runtime/runtime.h"
 #include "shapes/shapes.h"
+#include "show/state.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;

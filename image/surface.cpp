@@ -1,4 +1,4 @@
-#include "platform/surface.h"
+#include "image/surface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,20 +96,13 @@ void CopyPixels(Surface& target, const Surface& source) {
   if (size) std::memcpy(to, from, size);
 }
 
-void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imageWidth,
-                 int imageHeight) {
-  if (surface.bitsPerPixel != 8) return;
-  uint32_t colour[256];
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* e = surface.palette + i * 4;
-    colour[i] = static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
-  }
-  const int left = std::max(x, 0), right = std::min(x + surface.width, imageWidth);
-  const int top = std::max(y, 0), bottom = std::min(y + surface.height, imageHeight);
-  if (left >= right || top >= bottom) return;
-  for (int r = top; r < bottom; ++r) {
-    const uint8_t* line = SurfaceRow(surface, r - y) + (left - x);
-    uint32_t* out = image + static_cast<size_t>(r) * imageWidth + left;
-    for (int c = left; c < right; ++c) *out++ = colour[*line++];
-  }
+platform::PalettedImage PalettedView(const Surface& surface) {
+  platform::PalettedImage image;
+  image.width = surface.width;
+  image.height = surface.height;
+  image.bitsPerPixel = surface.bitsPerPixel;
+  image.rowBytes = surface.rowBytes;
+  image.pixels = surface.pixels.data();
+  image.palette = surface.palette;
+  return image;
 }

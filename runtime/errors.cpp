@@ -1,24 +1,7 @@
-#include "platform/runtime.h"
-
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "render/extended.h"
-
-uint32_t RandomState = 0;
-
-uint32_t RandomBelow(uint32_t n) {
-  RandomState = RandomState * 134775813u + 1u;
-  return static_cast<uint32_t>((static_cast<uint64_t>(RandomState) * n) >> 32);
-}
-
-void ShowInitialData();  // show/state.cpp
-
-void RuntimeStartup() {
-  RandomState = 0;
-  UseExtendedPrecision();
-  ShowInitialData();
-}
+#include "runtime/errors.h"
 
 std::string InOutErrorText(int code) {
   switch (code) {
@@ -52,8 +35,14 @@ std::string InOutErrorText(int code) {
   throw RuntimeError{"EReadError", "Stream-Read-Fehler", __builtin_return_address(0)};
 }
 
+RuntimeError OutOfMemoryError() {
+  return RuntimeError{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr};
+}
+
 [[noreturn]] __attribute__((noinline)) void RaiseOutOfMemory() {
-  throw RuntimeError{"EOutOfMemory", "Zu wenig Arbeitsspeicher", __builtin_return_address(0)};
+  RuntimeError error = OutOfMemoryError();
+  error.address = __builtin_return_address(0);
+  throw error;
 }
 
 std::string ErrorReportText(const RuntimeError& error) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.h"
+
 struct Surface {
   int width = 0;
   int height = 0;
@@ -39,10 +41,9 @@ void WritePixel(Surface& surface, int row, int column, uint32_t value);
 // Copies every pixel value of a surface of the same size and depth; the palette stays.
 void CopyPixels(Surface& target, const Surface& source);
 
-// Draws an 8-bit surface through its palette into a 0x00RRGGBB image of imageWidth x imageHeight
-// pixels with its top-left corner at (x, y), clipped to the image: what presenting it shows.
-void DrawSurface(const Surface& surface, int x, int y, uint32_t* image, int imageWidth,
-                 int imageHeight);
+// The surface as a picture to present (platform::PresentSurface); valid while the surface is
+// neither sized nor destroyed.
+platform::PalettedImage PalettedView(const Surface& surface);
 
 // Loads a Windows BMP file; raises the runtime's file errors.
 void LoadBitmapFile(Surface& surface, const char* fileName);

@@ -1,23 +1,14 @@
-# The show on its home system: zelvane.exe with the Win32 window, and zelvane-windows.zip with both
-# programs, the sample files and a short README. Cross-built by scripts/windows.
-if(NOT WIN32)
-  return()
-endif()
-
-add_executable(zelvane WIN32 show/program.cpp platform/win32.cpp)
-target_link_libraries(zelvane PRIVATE zelvane_show zelvane_os user32 gdi32)
-target_compile_options(zelvane PRIVATE ${ZELVANE_WARNINGS})
-
-set(ZELVANE_SAMPLE_FILES 01.bmp quorl.frm 1.frm kreis.frm c64.frm kreis2.frm mirevan.frm)
+# zelvane-windows.zip: both programs, the sample files and a short README. Cross-built by
+# scripts/windows.
 set(ZELVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/zelvane-windows)
 set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/zelvane-windows.zip)
 
 # Windows' own line ends, so Notepad of any age shows it as meant.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../windows-readme.txt ${ZELVANE_PACKAGE_DIR}/README.txt
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${ZELVANE_PACKAGE_DIR}/README.txt
   @ONLY NEWLINE_STYLE CRLF)
 
 set(ZELVANE_PACKAGE_ASSETS)
-foreach(file IN LISTS ZELVANE_SAMPLE_FILES)
+foreach(file IN LISTS ZELVANE_SHOW_FILES)
   list(APPEND ZELVANE_PACKAGE_ASSETS ${PROJECT_SOURCE_DIR}/assets/${file})
 endforeach()
 
@@ -33,7 +24,7 @@ add_custom_command(OUTPUT ${ZELVANE_PACKAGE_ZIP}
   ${ZELVANE_STRIP_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${ZELVANE_PACKAGE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${ZELVANE_PACKAGE_ZIP} --format=zip
-    zelvane.exe zelvane-kit.exe ${ZELVANE_SAMPLE_FILES} README.txt
+    zelvane.exe zelvane-kit.exe ${ZELVANE_SHOW_FILES} README.txt
   WORKING_DIRECTORY ${ZELVANE_PACKAGE_DIR}
   DEPENDS zelvane zelvane-kit ${ZELVANE_PACKAGE_ASSETS} ${ZELVANE_PACKAGE_DIR}/README.txt
   COMMENT "Packing ${ZELVANE_PACKAGE_ZIP}"

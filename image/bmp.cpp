@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "image/surface.h"
 #include "platform/platform.h"
-#include "platform/runtime.h"
-#include "platform/surface.h"
+#include "runtime/runtime.h"
 
 namespace {
 

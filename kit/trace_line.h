@@ -1,0 +1,13 @@
+// The trace's line for a frame: "<frame> <main> <background> <palette>", the frame number from 1
+// and three CRC-32s (zlib's): of the main image's pixel bytes as presented at the end of the
+// frame, of the background's pixel bytes as presented at its start, and of the main image's
+// 1,024 palette bytes. zelvane-kit trace prints it; the tests compare with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+uint32_t PixelCrc(const platform::PalettedImage& image);
+std::string TraceLine(long frame, const platform::PalettedImage& main, uint32_t backgroundCrc);

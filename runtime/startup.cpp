@@ -1,0 +1,7 @@
+#include "runtime/fpu.h"
+#include "runtime/runtime.h"
+
+void RuntimeStartup() {
+  RandomState = 0;
+  UseExtendedPrecision();
+}
