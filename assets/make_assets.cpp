@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "kit/png.h"
+#include "shapes/shapes.h"
 
 namespace {
 
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
 
-constexpr int kPoints = 4001;  // the show's cloud size; anything less gets repeated
+constexpr int kPoints = PointCapacity;  // anything less gets repeated
 
 constexpr i64 kOne = 4096;  // one pixel in fixed point
 constexpr i64 kQ30 = i64{1} << 30;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shapes/shapes.h"
+
 struct OutlinePoint {
   double x, y;  // picture coordinates: x to the right, y down
 };
@@ -13,7 +15,7 @@ struct OutlinePoint {
 // Closed strokes, each a list of corners (the last joins back to the first).
 using Outline = std::vector<std::vector<OutlinePoint>>;
 
-constexpr int MaxShapePoints = 4001;
+constexpr int MaxShapePoints = PointCapacity;
 
 // The borders of the dark parts (luminance below half) of an RGB picture, rows top-down. Each
 // stroke has the dark side on its right, starts at its topmost-leftmost corner, and the strokes

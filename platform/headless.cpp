@@ -12,6 +12,7 @@ PresentHook Hook;
 std::deque<platform::Message> Queue;
 platform::WindowProcedure Procedure = nullptr;
 int WindowToken = 0;
+long DefaultHandled = 0;
 
 }  // namespace
 
@@ -20,6 +21,9 @@ void SetPresentHook(PresentHook hook) {
 }
 void QueueMessage(const platform::Message& message) {
   Queue.push_back(message);
+}
+long DefaultHandlingCount() {
+  return DefaultHandled;
 }
 void ClearMessages() {
   Queue.clear();
@@ -51,6 +55,7 @@ void DispatchTakenMessage(const Message& record) {
 }
 
 intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+  ++headless::DefaultHandled;
   // The system's close command destroys the window, as on Windows.
   if (message == MessageClose && headless::Procedure)
     headless::Procedure(window, MessageDestroy, 0, 0);

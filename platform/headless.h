@@ -16,4 +16,7 @@ void SetPresentHook(PresentHook hook);
 void QueueMessage(const platform::Message& message);
 void ClearMessages();
 
+// How many messages the default handling has been given so far.
+long DefaultHandlingCount();
+
 }  // namespace headless

@@ -48,8 +48,7 @@ void ScratchFolder::Write(const std::string& name, const Bytes& bytes) {
 }
 
 void ScratchFolder::CopySampleShow() {
-  for (const char* name :
-       {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm", "mirevan.frm", "01.bmp"})
+  for (const char* name : ShowFiles)
     fs::copy_file(fs::path(ZELVANE_ASSETS) / name, folder_ / name,
                   fs::copy_options::overwrite_existing);
 }

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <new>
 #include <regex>
 #include <sstream>
 
+#include "show/show.h"
 #include "show/state.h"
 #include "tests/bitmap_files.h"
 #include "tests/fixtures.h"
@@ -190,8 +192,7 @@ class BadInputs : public ScratchFolder {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-    for (const char* name :
-         {"quorl.frm", "1.frm", "kreis.frm", "c64.frm", "kreis2.frm", "mirevan.frm", "01.bmp"})
+    for (const char* name : ShowFiles)
       WriteFile(folder / name, ReadBytes(fs::path(ZELVANE_ASSETS) / name));
     const fs::path file = folder / change.file;
     switch (change.kind) {
@@ -262,21 +263,31 @@ std::string Describe(const Case& c, size_t index) {
 
 }  // namespace
 
-TEST_F(BadInputs, EachEndsAsSpecifiedOrRunsOn) {
+// One test per case, so that each can be run and reported alone.
+class BadInput : public BadInputs, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BadInput, EndsAsSpecifiedOrRunsOn) {
   const std::vector<Case> cases = Cases();
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const fs::path folder = folder_ / std::to_string(i);
-    Prepare(folder, cases[i].change);
-    const ShowRun run = Run(folder);
-    Expect(cases[i], run, Describe(cases[i], i));
-    if (std::string(cases[i].name) == "over-long shape") {
-      const std::string sample = ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt");
-      std::string joined;
-      for (const std::string& line : run.lines) joined += line + "\n";
-      EXPECT_EQ(joined, sample.substr(0, joined.size())) << "the extra records changed frames";
-    }
+  const Case& c = cases[GetParam()];
+  const fs::path folder = folder_ / "show";
+  Prepare(folder, c.change);
+  const ShowRun run = Run(folder);
+  Expect(c, run, Describe(c, GetParam()));
+  if (std::string(c.name) == "over-long shape") {
+    const std::string sample = ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt");
+    std::string joined;
+    for (const std::string& line : run.lines) joined += line + "\n";
+    EXPECT_EQ(joined, sample.substr(0, joined.size())) << "the extra records changed frames";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, BadInput, ::testing::Range<size_t>(0, Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                           std::string name = Cases()[param.param].name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return std::to_string(param.param) + "_" + name;
+                         });
 
 // A few bytes that declare an enormous picture end as above without the show asking for more
 // memory than the picture it really loads: each runs in a child whose address space ends 768 MiB

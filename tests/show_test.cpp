@@ -146,9 +146,12 @@ TEST_F(WholeShow, OneMessagePerPassAndQuitAfterItsFrame) {
 }
 
 TEST_F(WholeShow, PaintAndEraseAreSwallowedAndOthersGoOn) {
+  const long before = headless::DefaultHandlingCount();
   EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, platform::MessagePaint, 0, 0), 0);
   EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, platform::MessageEraseBackground, 0, 0), 0);
+  EXPECT_EQ(headless::DefaultHandlingCount(), before) << "paint and erase never reach it";
   EXPECT_EQ(ShowWindowProc(&ShowWindowHandle, 0x0200, 0, 0), 0);
+  EXPECT_EQ(headless::DefaultHandlingCount(), before + 1) << "a mouse move goes on to it";
 }
 
 TEST_F(WholeShow, DestroyEndsTheProcessAtOnce) {

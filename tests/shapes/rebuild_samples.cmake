@@ -4,8 +4,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DMAKE_ASSETS=${MAKE_ASSETS} -DKIT=${KI
                         -P ${ASSETS}/make_assets.cmake
                 COMMAND_ERROR_IS_FATAL ANY)
 set(differ "")
-foreach(name quorl.frm 1.frm kreis.frm c64.frm kreis2.frm mirevan.frm 01.bmp
-             pictures/quorl.png pictures/kreis.png pictures/kreis2.png)
+foreach(name ${SHOW_FILES} pictures/quorl.png pictures/kreis.png pictures/kreis2.png)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ASSETS}/${name} ${OUT}/${name}
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
