@@ -12,6 +12,8 @@
 #include "kit/kit.h"
 #include "kit/png.h"
 #include "kit/shape_outline.h"
+#include "kit/window_image.h"
+#include "platform/paletted.h"
 #include "render/palette.h"
 #include "render/projection.h"
 #include "runtime/runtime.h"
@@ -150,24 +152,23 @@ int Preview(const Arguments& a) {
   } else {
     towards = shown;
   }
-  const int width = 640, height = 480, stripWidth = width * static_cast<int>(phases.size());
-  std::vector<uint8_t> rgb(static_cast<size_t>(stripWidth) * height * 3);
+  const int width = 640, height = 480;
+  WindowImage strip;
+  strip.width = width * static_cast<int>(phases.size());
+  strip.height = height;
+  strip.pixels.assign(static_cast<size_t>(strip.width) * height, 0);
   for (size_t k = 0; k < phases.size(); ++k) {
     Surface surface;
     SizeSurface(surface, width, height, 8);
     ApplyGreenRamp(surface);
     ProjectPoints(surface, PointCloud{towards, shown, phases[k], PointCapacity - 1, 0.0});
-    for (int row = 0; row < height; ++row) {
-      const uint8_t* source = SurfaceRow(surface, row);
-      for (int column = 0; column < width; ++column) {
-        const uint8_t* entry = &surface.palette[source[column] * 4];  // blue, green, red
-        uint8_t* out = &rgb[(static_cast<size_t>(row) * stripWidth + k * width + column) * 3];
-        out[0] = entry[2], out[1] = entry[1], out[2] = entry[0];
-      }
-    }
+    platform::DrawPaletted(PalettedView(surface), static_cast<int>(k) * width, 0,
+                           strip.pixels.data(), strip.width, strip.height);
   }
+  std::vector<uint8_t> rgb;
+  ScaledRgb(strip, 1, rgb);
   std::string error;
-  if (!WritePng(a.positional[1], rgb.data(), stripWidth, height, error)) return Fail(error);
+  if (!WritePng(a.positional[1], rgb.data(), strip.width, height, error)) return Fail(error);
   return 0;
 }
 

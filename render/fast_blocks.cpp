@@ -59,10 +59,10 @@ inline __m128i Div256(__m128i sum) {
 
 // The turn of four points (x and y as two pairs of doubles), as floor(u) and floor(v) in four
 // lanes each, and a lane mask of the points whose sums lie within 2^-21 of a whole number.
-// u = x c + y s and v = x s + y (-c) as QuickTurn sums them: for |x|, |y| <= 1023 and |c|, |s|
-// <= 1 each lies within 2^-41 of the exact sum, as does the unit's. Adding 1.5 * 2^32 rounds a
-// sum to a grid of 2^-20 and leaves, in the low word of the double, floor of the rounded sum
-// in the top 12 bits (|sum| < 2048) and its grid fraction in the 20 below. A sum whose rounded
+// u = x c + y s and v = x s + y (-c) as FastTurn sums them: for |x|, |y| <= FastTurnLimit and
+// |c|, |s| <= 1 each lies within 2^-41 of the exact sum, as does the unit's. Adding 1.5 * 2^32
+// rounds a sum to a grid of 2^-20 and leaves, in the low word of the double, floor of the rounded
+// sum in the top 12 bits (|sum| < 2048) and its grid fraction in the 20 below. A sum whose rounded
 // value is not whole lies at least 2^-21 from every whole number, and so does everything within
 // 2^-41 of it: the unit's sum truncates alike, to floor + 1 for a negative sum, floor otherwise.
 inline void TurnFour(__m128d c, __m128d s, __m128d negC, __m128d xl, __m128d yl, __m128d xh,
@@ -84,8 +84,9 @@ inline void TurnFour(__m128d c, __m128d s, __m128d negC, __m128d xl, __m128d yl,
 }
 
 // Blends and turns points first ... first + count - 1 (count a multiple of 4, at most
-// BlockPoints). False when a coordinate lies outside -1024 ... 1023 or a turned point outside
-// the table: those blocks go point by point.
+// BlockPoints). False when a coordinate of either set lies outside -1024 ... 1023 (a cheaper
+// check on the packed words; blended, such coordinates stay within FastTurnLimit) or a turned
+// point outside the table: those blocks go point by point.
 bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
   const __m128i weights = _mm_set1_epi32((f.g << 16) | (255 - f.g));  // (h, g) word pairs
   const __m128i bias = _mm_set1_epi16(1024);
