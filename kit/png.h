@@ -1,20 +1,27 @@
-// PNG pictures for the kit's outputs, and the one way the kit writes a file: completely or not at
-// all.
+// PNG pictures for the kit's outputs, and the pictures `shape from-image` reads.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-// Writes `bytes` to `path` through a temporary file beside it that is renamed into place only once
-// everything is written, so a failure never leaves a truncated file under the wanted name. On
-// failure returns false with a one-line reason in `error`.
-bool WriteFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-
-// Encodes 8-bit RGB pixels (3 bytes each, rows top-down) as a PNG file, written whole.
+// Encodes 8-bit RGB pixels (3 bytes each, rows top-down) as a PNG file, written through
+// OpenOutput (kit/output.h). Running out of memory throws std::bad_alloc (nothing is left
+// behind), never a crash.
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
               std::string& error);
 
-// The picture in a PNG or BMP file as 8-bit RGB, rows top-down.
+// Pictures larger than this many pixels are refused before they are decoded (a 4,096 x 4,096
+// logo fits); `shape from-image --max-pixels` raises it.
+constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;
+
+// The picture in a PNG or BMP file as 8-bit RGB, rows top-down. Only regular files are read (a
+// named pipe or a device is refused), pictures of more than `maxPixels` pixels are refused by
+// their declared size, and a BMP whose pixels the file does not hold completely is an error.
 bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height,
-                 std::string& error);
+                 std::string& error, uint64_t maxPixels = DefaultPicturePixels);
+
+// Opens `path` for reading only if it is a regular file, without waiting on a named pipe; null
+// with a one-line reason otherwise.
+std::FILE* OpenRegularInput(const std::string& path, std::string& error);

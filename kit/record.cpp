@@ -11,17 +11,16 @@
 
 #include "kit/kit.h"
 #include "kit/options.h"
+#include "kit/output.h"
 #include "kit/progress.h"
 #include "kit/window_image.h"
 
-#ifdef _WIN32
-#define ZELVANE_POPEN _popen
-#define ZELVANE_PCLOSE _pclose
-#else
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#define ZELVANE_POPEN popen
-#define ZELVANE_PCLOSE pclose
+extern char** environ;
 #endif
 
 namespace {
@@ -33,8 +32,9 @@ const char* RecordHelp =
     "Runs the show headless on the files in the current folder and encodes the window image\n"
     "after every frame as one video frame, 1,930 for the whole show (the last is the closing\n"
     "picture), with the ffmpeg program, which must be on PATH. OUT's extension chooses the\n"
-    "container: .mp4, .mov, .mkv or .avi. The video is written under OUT.part and renamed to OUT\n"
-    "only once ffmpeg has finished it.\n"
+    "container: .mp4, .mov, .mkv or .avi. The video is written to a temporary file beside OUT and\n"
+    "renamed to OUT only once ffmpeg has finished it. OUT may be - (standard output, as .mkv), a\n"
+    "named pipe or a device, written directly: then only .mkv and .avi, which stream, work.\n"
     "\n"
     "Options:\n"
     "  --fps F      video frames per second, 1 to 1000 (default 60)\n"
@@ -97,60 +97,153 @@ bool FfmpegOnPath() {
   return false;
 }
 
-// One argument for the shell that popen runs.
-std::string Quoted(const std::string& text) {
-#ifdef _WIN32
-  // cmd.exe: file names cannot hold double quotes, so plain quoting suffices.
-  return "\"" + text + "\"";
-#else
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-#endif
-}
-
-// Set by Ctrl-C, a hang-up or a termination request: the video is given up and its part removed.
-volatile std::sig_atomic_t Interrupted = 0;
-extern "C" void Interrupt(int signal) {
-  Interrupted = signal;
-}
-
-// For the time of the recording: no SIGPIPE (writing into the pipe of an encoder that has died
-// must fail with EPIPE, not kill us), and interruptions only noted.
+// For the time of the recording no SIGPIPE: writing into the pipe of an encoder that has died
+// must fail with EPIPE, not kill us. Interruptions end the kit (kit/output.h), ffmpeg first.
 struct RecordingSignals {
-  RecordingSignals() {
 #ifndef _WIN32
-    previousPipe = signal(SIGPIPE, SIG_IGN);
-    previousHangUp = signal(SIGHUP, Interrupt);
-#endif
-    previousInterrupt = signal(SIGINT, Interrupt);
-    previousTerminate = signal(SIGTERM, Interrupt);
-  }
-  ~RecordingSignals() {
-#ifndef _WIN32
-    signal(SIGPIPE, previousPipe);
-    signal(SIGHUP, previousHangUp);
-#endif
-    signal(SIGINT, previousInterrupt);
-    signal(SIGTERM, previousTerminate);
-  }
-#ifndef _WIN32
+  RecordingSignals() { previousPipe = signal(SIGPIPE, SIG_IGN); }
+  ~RecordingSignals() { signal(SIGPIPE, previousPipe); }
   void (*previousPipe)(int);
-  void (*previousHangUp)(int);
 #endif
-  void (*previousInterrupt)(int);
-  void (*previousTerminate)(int);
 };
 
-// ffmpeg's own exit code, or -1 when it did not exit normally.
-int EncoderStatus(int closed) {
-#ifdef _WIN32
-  return closed;
-#else
-  if (closed == -1 || !WIFEXITED(closed)) return -1;
-  return WEXITSTATUS(closed);
-#endif
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = text;; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (!*c) return words;
+    } else {
+      word += *c;
+    }
+  }
 }
+
+struct Encoder {
+  bool started = false;
+#ifdef _WIN32
+  FILE* pipe = nullptr;
+#else
+  int input = -1;
+  int pid = -1;
+#endif
+};
+
+#ifdef _WIN32
+// One argument for cmd.exe: file names cannot hold double quotes, so plain quoting suffices.
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Encoder& encoder,
+                  std::string& error) {
+  std::string line = "ffmpeg";
+  for (const std::string& argument : arguments) line += " " + Quoted(argument);
+  // The file: protocol, so a name beginning with '-' is never taken for an option.
+  if (output.standardOutput) {
+    line += " pipe:1";
+  } else {
+    line += " " + Quoted("file:" + (output.temporary.empty() ? output.name : output.temporary));
+    CloseOutputDescriptor(output);
+  }
+  std::fflush(nullptr);
+  encoder.pipe = _popen(line.c_str(), "wb");
+  if (!encoder.pipe) {
+    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  encoder.started = true;
+  return true;
+}
+
+bool FeedEncoder(Encoder& encoder, const uint8_t* bytes, size_t size) {
+  return std::fwrite(bytes, 1, size, encoder.pipe) == size;
+}
+
+// ffmpeg's own exit code, or -1 when it did not exit normally.
+int FinishEncoder(Encoder& encoder, bool& broken) {
+  if (std::fflush(encoder.pipe) != 0) broken = true;
+  return _pclose(encoder.pipe);
+}
+#else
+bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Encoder& encoder,
+                  std::string& error) {
+  // ffmpeg writes into the descriptor the kit opened (a temporary made exclusively, or the
+  // stream), handed over as descriptor 3: it never opens a name of its own, so a name beginning
+  // with '-' is never taken for an option and a planted link is never followed.
+  int frames[2];
+  if (pipe(frames) != 0) {
+    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(frames[0], F_SETFD, FD_CLOEXEC);
+  fcntl(frames[1], F_SETFD, FD_CLOEXEC);
+  const int source = fcntl(output.descriptor, F_DUPFD_CLOEXEC, 10);
+  std::vector<std::string> words = {"ffmpeg"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  // A temporary is a regular file, which ffmpeg may seek in (the mp4 index); a stream is not.
+  words.push_back(output.temporary.empty() ? "pipe:3" : "file:/dev/fd/3");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, frames[0], 0);
+  if (source >= 0) posix_spawn_file_actions_adddup2(&actions, source, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int failed = source < 0 ? errno
+                                : posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(),
+                                               environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(frames[0]);
+  if (source >= 0) close(source);
+  if (failed != 0) {
+    close(frames[1]);
+    error = std::string("cannot start ffmpeg: ") + std::strerror(failed);
+    return false;
+  }
+  SetOutputChild(pid);
+  encoder.pid = pid;
+  encoder.input = frames[1];
+  encoder.started = true;
+  return true;
+}
+
+bool FeedEncoder(Encoder& encoder, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(encoder.input, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// ffmpeg's own exit code, or -1 when it did not exit normally.
+int FinishEncoder(Encoder& encoder, bool&) {
+  close(encoder.input);
+  int status = 0;
+  pid_t waited;
+  while ((waited = waitpid(encoder.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  SetOutputChild(0);
+  if (waited < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+#endif
 
 }  // namespace
 
@@ -176,6 +269,8 @@ int RecordCommand(int argc, char** argv) {
   const Container* container = nullptr;
   for (const Container& candidate : Containers)
     if (extension == candidate.extension) container = &candidate;
+  // Standard output has no extension: Matroska, which streams.
+  if (out == std::string("-")) container = &Containers[2];
   if (!container)
     return KitError(
         command,
@@ -185,9 +280,12 @@ int RecordCommand(int argc, char** argv) {
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
                     2);
 
-  const std::string part = std::string(out) + ".part";
+  Output output;
+  std::string error;
+  if (!OpenOutput(out, output, error)) return KitError(command, error, 3);
+  SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   const int k = static_cast<int>(scale);
-  FILE* pipe = nullptr;
+  Encoder encoder;
   bool broken = false;
   RecordingSignals signals;
   int code = 0;
@@ -195,35 +293,30 @@ int RecordCommand(int argc, char** argv) {
     Progress progress(range.Count());
     std::vector<uint8_t> rgb;
     code = RunShowImages(
-        mosaic, [&](long n) { return Interrupted || range.Contains(n); },
+        mosaic, [&](long n) { return range.Contains(n); },
         [&](const ShownFrame& frame) {
-          if (Interrupted) return false;
           ScaledRgb(frame.image, k, rgb);
           // Started at the first frame, so a show that fails at once leaves no empty video.
-          if (!pipe) {
-            const std::string ffmpeg =
-                std::string("ffmpeg -hide_banner -nostdin -loglevel error -y -f rawvideo") +
-                " -pixel_format rgb24 -video_size " + std::to_string(frame.image.width * k) + "x" +
-                std::to_string(frame.image.height * k) + " -framerate " + std::to_string(fps) +
-                " -i - " + (lossless ? container->lossless : Lossy) +
-                (container->extension == std::string(".mp4") ||
-                         container->extension == std::string(".mov")
-                     ? " -movflags +faststart"
-                     : "") +
-                " -f " + container->muxer + " " + Quoted(part);
-            std::fflush(nullptr);
-#ifdef _WIN32
-            pipe = ZELVANE_POPEN(ffmpeg.c_str(), "wb");
-#else
-            pipe = ZELVANE_POPEN(ffmpeg.c_str(), "w");
-#endif
-            if (!pipe) {
+          if (!encoder.started) {
+            std::vector<std::string> arguments = {
+                "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
+                "-pixel_format", "rgb24", "-video_size",
+                std::to_string(frame.image.width * k) + "x" +
+                    std::to_string(frame.image.height * k),
+                "-framerate", std::to_string(fps), "-i", "pipe:0"};
+            for (const std::string& word : Words(lossless ? container->lossless : Lossy))
+              arguments.push_back(word);
+            if (container->extension == std::string(".mp4") ||
+                container->extension == std::string(".mov"))
+              arguments.insert(arguments.end(), {"-movflags", "+faststart"});
+            arguments.insert(arguments.end(), {"-f", container->muxer});
+            if (!StartEncoder(arguments, output, encoder, error)) {
               broken = true;
-              KitError(command, std::string("cannot start ffmpeg: ") + std::strerror(errno), 3);
+              KitError(command, error, 3);
               return false;
             }
           }
-          if (std::fwrite(rgb.data(), 1, rgb.size(), pipe) != rgb.size()) {
+          if (!FeedEncoder(encoder, rgb.data(), rgb.size())) {
             broken = true;
             return false;
           }
@@ -231,20 +324,13 @@ int RecordCommand(int argc, char** argv) {
           return frame.number < range.to;
         });
   }
-  int status = 0;
-  if (pipe) {
-    if (std::fflush(pipe) != 0) broken = true;
-    status = EncoderStatus(ZELVANE_PCLOSE(pipe));
+  if (!encoder.started) {
+    AbandonOutput(output);
+    return broken ? 3 : code;
   }
-  if (Interrupted) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    return KitError(command, "interrupted; no video written", 128 + Interrupted);
-  }
-  if (!pipe) return broken ? 3 : code;
+  const int status = FinishEncoder(encoder, broken);
   if (broken || status != 0) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
+    AbandonOutput(output);
     return KitError(
         command,
         status > 0
@@ -253,12 +339,6 @@ int RecordCommand(int argc, char** argv) {
                   "; no video written",
         3);
   }
-  std::error_code failed;
-  std::filesystem::rename(part, out, failed);
-  if (failed) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    return KitError(command, "cannot write '" + std::string(out) + "': " + failed.message(), 3);
-  }
+  if (!FinishOutput(output, error)) return KitError(command, error, 3);
   return code;
 }

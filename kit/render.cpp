@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,8 @@ const char* RenderHelp =
     "\n"
     "Exit status: 0 when every picture is written, 1 after the show's error report (on standard\n"
     "error; the frames before the failure are written), 2 for a bad command line, 3 when a\n"
-    "picture cannot be written.\n";
+    "picture cannot be written, 4 when memory runs out. With fewer threads than it asks for,\n"
+    "render encodes on as many as it gets, or on the show's own.\n";
 
 // PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
 // threads while the show runs on. Pictures waiting or being encoded are held to a budget, so
@@ -46,12 +48,25 @@ class PngWriters {
   PngWriters() {
     const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
     queued_ = 2 * count;
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    // As many as the system gives; with none the pictures are encoded on the show's thread.
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
   }
   ~PngWriters() { Finish(); }
 
   // Queues a picture; false once any picture has failed (the reason is printed).
   bool Add(std::string path, std::vector<uint8_t> rgb, int width, int height) {
+    if (threads_.empty()) {
+      Job job{std::move(path), std::move(rgb), width, height};
+      held_ += job.rgb.size();
+      Write(job);
+      return !failed_;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     roomy_.wait(lock, [&] {
       return held_ == 0 || (held_ + rgb.size() <= Budget && jobs_.size() < queued_) || failed_;
@@ -62,6 +77,9 @@ class PngWriters {
     ready_.notify_one();
     return true;
   }
+
+  // 0, or the exit code of the first failure.
+  int FailureCode() const { return failureCode_; }
 
   // Waits for every queued picture; false when any failed.
   bool Finish() {
@@ -85,25 +103,40 @@ class PngWriters {
   void Work() {
     for (;;) {
       Job job;
-      bool skip = false;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [&] { return !jobs_.empty() || closed_; });
         if (jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
-        skip = failed_;
+        if (failed_) {
+          held_ -= job.rgb.size();
+          roomy_.notify_one();
+          continue;
+        }
       }
-      std::string error;
-      const bool ok = skip || WritePng(job.path, job.rgb.data(), job.width, job.height, error);
-      std::lock_guard<std::mutex> lock(mutex_);
-      held_ -= job.rgb.size();
-      roomy_.notify_one();
-      if (!ok && !failed_) {
-        failed_ = true;
-        KitError("render", error, 3);
-        roomy_.notify_all();
-      }
+      Write(job);
+    }
+  }
+
+  void Write(Job& job) {
+    std::string error;
+    int code = 0;
+    try {
+      if (!WritePng(job.path, job.rgb.data(), job.width, job.height, error))
+        code = ExitCannotWrite;
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+      code = ExitOutOfResources;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ -= job.rgb.size();
+    roomy_.notify_one();
+    if (code != 0 && !failed_) {
+      failed_ = true;
+      failureCode_ = code;
+      KitError("render", error, code);
+      roomy_.notify_all();
     }
   }
 
@@ -114,6 +147,7 @@ class PngWriters {
   static constexpr size_t Budget = size_t{512} << 20;
   size_t held_ = 0, queued_ = 2;
   bool closed_ = false, failed_ = false;
+  int failureCode_ = 0;
 };
 
 }  // namespace
@@ -142,6 +176,7 @@ int RenderCommand(int argc, char** argv) {
 
   const int k = static_cast<int>(scale);
   bool writeFailed = false;
+  int failureCode = ExitCannotWrite;
   int code = 0;
   {
     Progress progress(range.Count());
@@ -162,7 +197,8 @@ int RenderCommand(int argc, char** argv) {
           return frame.number + range.every <= range.to;
         });
     writeFailed = !writers.Finish() || writeFailed;
+    if (writers.FailureCode()) failureCode = writers.FailureCode();
   }
-  if (writeFailed) return 3;
+  if (writeFailed) return failureCode;
   return code;
 }

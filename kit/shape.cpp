@@ -10,6 +10,7 @@
 
 #include "image/surface.h"
 #include "kit/kit.h"
+#include "kit/output.h"
 #include "kit/png.h"
 #include "kit/shape_outline.h"
 #include "kit/window_image.h"
@@ -25,6 +26,7 @@ const char* ShapeHelp =
     "Usage: zelvane-kit shape info FILE.frm\n"
     "       zelvane-kit shape preview FILE.frm OUT.png [--morph OTHER.frm]\n"
     "       zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
+    "                                    [--max-pixels P]\n"
     "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
     "\n"
     "  info        the records, the x and y ranges and the repetition as the show loads the file;\n"
@@ -43,12 +45,16 @@ const char* ShapeHelp =
     "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default\n"
     "              256); the show's clipping can cut the corners of a full-size shape as it turns\n"
     "  --font FILE a TrueType or OpenType font file\n"
+    "  --max-pixels P  from-image refuses pictures of more than P pixels by their declared size,\n"
+    "              before decoding (default 16,777,216, 4,096 x 4,096; at most 1,000,000,000);\n"
+    "              tracing needs some 13 bytes a pixel\n"
     "  -h, --help  show this help\n"
     "\n"
     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
-    "and looks on screen as it does in the picture. Outputs are written whole or not at all.\n"
+    "and looks on screen as it does in the picture. Outputs are written whole or not at all (see\n"
+    "'zelvane-kit --help' for devices, pipes and links). Pictures and fonts must be regular files.\n"
     "Exit status: 0 on success, 1 when a file cannot be read, made or written, 2 for a bad\n"
-    "command line.\n";
+    "command line, 3 when standard output cannot be written, 4 when memory runs out.\n";
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "zelvane-kit shape: %s\n", what.c_str());
@@ -63,7 +69,7 @@ int Usage(const std::string& what) {
 // The command line after the sub-subcommand: positional arguments and `--name value` options.
 struct Arguments {
   std::vector<std::string> positional;
-  std::string morph, font, points, size;
+  std::string morph, font, points, size, maxPixels;
   bool help = false;
   std::string error;
 };
@@ -81,6 +87,7 @@ Arguments Parse(int argc, char** argv, const std::vector<std::string>& allowed) 
                            : arg == "--font"   ? &a.font
                            : arg == "--points" ? &a.points
                            : arg == "--size"   ? &a.size
+                           : arg == "--max-pixels" ? &a.maxPixels
                                                : nullptr;
       bool known = false;
       for (const auto& name : allowed) known = known || name == arg;
@@ -210,11 +217,22 @@ int FromImage(const Arguments& a) {
     return Usage("from-image takes a picture and a shape file to write");
   Making making;
   if (const int code = ParseMaking(a, making)) return code;
+  uint64_t maxPixels = DefaultPicturePixels;
+  if (!a.maxPixels.empty()) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(a.maxPixels.c_str(), &end, 10);
+    if (end == a.maxPixels.c_str() || *end != '\0' || a.maxPixels[0] == '-' || value < 1 ||
+        value > 1000000000)
+      return Usage("--max-pixels needs a whole number from 1 to 1000000000");
+    maxPixels = value;
+  }
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
-  if (!ReadPicture(a.positional[0], rgb, width, height, error)) return Fail(error);
-  const Outline outline = TraceDarkOutline(rgb, width, height);
+  if (!ReadPicture(a.positional[0], rgb, width, height, error, maxPixels)) return Fail(error);
+  Outline outline;
+  if (!TraceDarkOutline(rgb, width, height, outline, error))
+    return Fail("cannot trace the picture " + a.positional[0] + ": " + error);
   if (outline.empty()) return Fail("the picture " + a.positional[0] + " has no dark parts");
   return WriteShape(outline, making, a.positional[1], "the picture " + a.positional[0]);
 }
@@ -228,8 +246,12 @@ int FromText(const Arguments& a) {
   if (font.empty())
     return Fail(
         "no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)");
-  Outline outline;
   std::string error;
+  // A named pipe or a device would stall the font reader.
+  std::FILE* fontFile = OpenRegularInput(font, error);
+  if (!fontFile) return Fail(error);
+  std::fclose(fontFile);
+  Outline outline;
   if (!TextOutline(a.positional[0], font, outline, error)) return Fail(error);
   return WriteShape(outline, making, a.positional[1], "the text '" + a.positional[0] + "'");
 #else
@@ -256,7 +278,7 @@ int ShapeCommand(int argc, char** argv) {
   };
   const Sub subs[] = {{"info", Info, {}},
                       {"preview", Preview, {"--morph"}},
-                      {"from-image", FromImage, {"--points", "--size"}},
+                      {"from-image", FromImage, {"--points", "--size", "--max-pixels"}},
                       {"from-text", FromText, {"--font", "--points", "--size"}}};
   for (const Sub& sub : subs) {
     if (command != sub.name) continue;

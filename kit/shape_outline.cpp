@@ -4,13 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 namespace {
 
 // Marching squares over the pixel centres, on a picture framed by one light pixel all round so
 // every border closes. A crossing lies on the edge between two neighbouring centres; its key
-// names the edge, so the two cells sharing it meet there.
+// names the edge (two per centre), so the two cells sharing it meet there. The links between
+// crossings live in one flat table of the edges, and the crossings' points are computed again
+// from the edge when a stroke is followed: memory stays at a few bytes a pixel.
 class Tracer {
  public:
   Tracer(const std::vector<uint8_t>& rgb, int width, int height)
@@ -25,21 +26,25 @@ class Tracer {
     }
   }
 
-  Outline Trace() {
+  bool Trace(Outline& outline, std::string& error) {
+    next_.assign(2 * static_cast<size_t>(w_) * h_, None);
     for (int y = 0; y + 1 < h_; ++y)
       for (int x = 0; x + 1 < w_; ++x) Cell(x, y);
-    Outline outline;
-    std::vector<int64_t> starts;
-    starts.reserve(next_.size());
-    for (const auto& [from, to] : next_) starts.push_back(from);
-    std::sort(starts.begin(), starts.end());  // the map's order is not the same everywhere
-    std::unordered_map<int64_t, bool> done;
-    for (int64_t start : starts) {
-      if (done[start]) continue;
+    if (links_ > MaxOutlineCorners) {
+      error = "its outline has more than " + std::to_string(MaxOutlineCorners) +
+              " corners, far too fine for a shape";
+      return false;
+    }
+    outline.clear();
+    // Strokes start at their lowest key, so they come in the same order everywhere.
+    for (size_t start = 0; start < next_.size(); ++start) {
+      if (next_[start] == None || next_[start] == Visited) continue;
       std::vector<OutlinePoint> stroke;
-      for (int64_t key = start; !done[key]; key = next_.at(key)) {
-        done[key] = true;
-        stroke.push_back(point_.at(key));
+      for (size_t key = start; next_[key] != Visited && next_[key] != None;) {
+        const size_t following = next_[key];
+        next_[key] = Visited;
+        stroke.push_back(Point(key));
+        key = following;
       }
       outline.push_back(std::move(stroke));
     }
@@ -58,19 +63,36 @@ class Tracer {
       const double la = left(a), lb = left(b);
       return la != lb ? la < lb : a[0].y < b[0].y;
     });
-    return outline;
+    return true;
   }
 
  private:
   static constexpr int Threshold2 = 255;  // twice the threshold 127.5, never met exactly
+  static constexpr uint32_t None = 0xFFFFFFFF, Visited = 0xFFFFFFFE;
 
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }
   bool Dark(int x, int y) const { return 2 * value_[Index(x, y)] < Threshold2; }
-  int64_t HorizontalKey(int x, int y) const { return static_cast<int64_t>(Index(x, y)) * 2; }
-  int64_t VerticalKey(int x, int y) const { return static_cast<int64_t>(Index(x, y)) * 2 + 1; }
+  uint32_t HorizontalKey(int x, int y) const { return static_cast<uint32_t>(Index(x, y) * 2); }
+  uint32_t VerticalKey(int x, int y) const { return static_cast<uint32_t>(Index(x, y) * 2 + 1); }
+
+  // Where the border crosses an edge: a horizontal edge from its centre to the right one, a
+  // vertical one from the centre below up to its own (the directions the later of its two cells
+  // goes round, so the points are the very numbers a cell-by-cell record of them held).
+  OutlinePoint Point(size_t key) const {
+    const size_t index = key / 2;
+    const int x = static_cast<int>(index % static_cast<size_t>(w_));
+    const int y = static_cast<int>(index / static_cast<size_t>(w_));
+    const bool horizontal = key % 2 == 0;
+    const int ax = x, ay = horizontal ? y : y + 1;
+    const int bx = horizontal ? x + 1 : x, by = y;
+    const double va = value_[Index(ax, ay)], vb = value_[Index(bx, by)];
+    const double t = (127.5 - va) / (vb - va);
+    // Picture coordinates: pixel centre (x, y) of the framed grid is (x - 0.5, y - 0.5).
+    return {ax + (bx - ax) * t - 0.5, ay + (by - ay) * t - 0.5};
+  }
 
   struct Crossing {
-    int64_t key;
+    uint32_t key;
     bool leaving;  // dark before it, light after it, going round the cell clockwise
   };
 
@@ -78,18 +100,14 @@ class Tracer {
     // Corners clockwise on screen (y down): top left, top right, bottom right, bottom left.
     const int cx[4] = {x, x + 1, x + 1, x};
     const int cy[4] = {y, y, y + 1, y + 1};
-    const int64_t keys[4] = {HorizontalKey(x, y), VerticalKey(x + 1, y), HorizontalKey(x, y + 1),
-                             VerticalKey(x, y)};
+    const uint32_t keys[4] = {HorizontalKey(x, y), VerticalKey(x + 1, y), HorizontalKey(x, y + 1),
+                              VerticalKey(x, y)};
     Crossing crossings[4];
     int count = 0;
     for (int e = 0; e < 4; ++e) {
       const int a = e, b = (e + 1) % 4;
       const bool da = Dark(cx[a], cy[a]), db = Dark(cx[b], cy[b]);
       if (da == db) continue;
-      const double va = value_[Index(cx[a], cy[a])], vb = value_[Index(cx[b], cy[b])];
-      const double t = (127.5 - va) / (vb - va);
-      // Picture coordinates: pixel centre (x, y) of the framed grid is (x - 0.5, y - 0.5).
-      point_[keys[e]] = {cx[a] + (cx[b] - cx[a]) * t - 0.5, cy[a] + (cy[b] - cy[a]) * t - 0.5};
       crossings[count++] = {keys[e], da};
     }
     if (count == 0) return;
@@ -102,19 +120,29 @@ class Tracer {
       if (!crossings[c].leaving) continue;
       const int other = (count == 4 && middleDark) ? (c + 1) % count : (c + count - 1) % count;
       next_[crossings[c].key] = crossings[other].key;
+      ++links_;
     }
   }
 
   int w_, h_;
   std::vector<uint8_t> value_;
-  std::unordered_map<int64_t, int64_t> next_;
-  std::unordered_map<int64_t, OutlinePoint> point_;
+  std::vector<uint32_t> next_;
+  size_t links_ = 0;
 };
 
 }  // namespace
 
-Outline TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height) {
-  return Tracer(rgb, width, height).Trace();
+bool OutlineFitsTracer(int width, int height) {
+  return 2 * (static_cast<uint64_t>(width) + 2) * (static_cast<uint64_t>(height) + 2) < 0xFFFFFFF0u;
+}
+
+bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Outline& outline,
+                      std::string& error) {
+  if (!OutlineFitsTracer(width, height)) {
+    error = "it is too large to trace";
+    return false;
+  }
+  return Tracer(rgb, width, height).Trace(outline, error);
 }
 
 std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size) {

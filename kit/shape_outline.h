@@ -2,6 +2,7 @@
 // turned into the byte pairs the show reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +18,17 @@ using Outline = std::vector<std::vector<OutlinePoint>>;
 
 constexpr int MaxShapePoints = PointCapacity;
 
+// More corners than a picture's outline may have: far beyond any picture a shape of 4,001 points
+// could be made from, and it bounds the outline's memory (at most some 100 MB).
+constexpr size_t MaxOutlineCorners = 2000000;
+
 // The borders of the dark parts (luminance below half) of an RGB picture, rows top-down. Each
 // stroke has the dark side on its right, starts at its topmost-leftmost corner, and the strokes
-// run left to right, so similar pictures give strokes in the same order.
-Outline TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height);
+// run left to right, so similar pictures give strokes in the same order. Besides the picture it
+// needs 9 bytes a pixel and the outline itself. False with the reason when the outline has more
+// than MaxOutlineCorners corners or the picture is too large to trace.
+bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Outline& outline,
+                      std::string& error);
 
 // `count` points spaced evenly by length along all strokes taken in order (each in the middle of
 // its share, so a closed stroke has no seam), centred and scaled so the longer side of the

@@ -27,7 +27,7 @@ const char* TraceHelp =
     "  -h, --help   show this help\n"
     "\n"
     "Exit status: 0 when the show ends or N frames ran, 1 after the show's error report (on\n"
-    "standard error), 2 for a bad command line.\n";
+    "standard error), 2 for a bad command line, 3 when standard output cannot be written.\n";
 
 }  // namespace
 
@@ -47,6 +47,8 @@ int TraceCommand(int argc, char** argv) {
     if (x != 0 || y != 0) return;
     ++frame;
     std::printf("%s\n", TraceLine(frame, image, background).c_str());
+    // A reader that went away (`trace | head -1` with SIGPIPE ignored) ends the run.
+    if (std::ferror(stdout)) throw ProgramEnd{ExitCannotWrite};
     if (frame == limit) throw ProgramEnd{0};
   });
   const int code = RunShowProgram();

@@ -1,6 +1,7 @@
 #include "kit/window_image.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/headless.h"
 #include "platform/paletted.h"
@@ -12,6 +13,7 @@ int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
   WindowImage image;
   image.width = mosaic ? MosaicWidth : WindowWidth;
   image.height = mosaic ? MosaicHeight : WindowHeight;
+  // Allocated before the show runs, so its failure is the kit's (a std::bad_alloc to the caller).
   image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
   long frame = 0;
   // The window keeps whatever was last drawn on it; the three background copies and the main
@@ -26,7 +28,13 @@ int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
     platform::DrawPaletted(picture, x, y, image.pixels.data(), image.width, image.height);
     if (!main) return;
     ++frame;
-    if (!shown(ShownFrame{frame, ClosingPictureShown(), image})) throw ProgramEnd{0};
+    bool more;
+    try {
+      more = shown(ShownFrame{frame, ClosingPictureShown(), image});
+    } catch (const std::bad_alloc&) {
+      throw KitOutOfMemory{};
+    }
+    if (!more) throw ProgramEnd{0};
   });
   const int code = RunShowProgram();
   headless::SetPresentHook(nullptr);

@@ -27,6 +27,10 @@ struct ShownFrame {
   const WindowImage& image;
 };
 
+// Thrown out of the show's run when the kit's own memory runs out while it takes a frame, so it
+// ends as the kit's failure and not as the show's out-of-memory report.
+struct KitOutOfMemory {};
+
 // Runs the show headless on the files in the current folder. After each main presentation whose
 // number `wanted` accepts, `shown` gets the window image as it stands then: the three background
 // copies from the frame's first step and the main image (or the closing picture), 1,024 x 790, or

@@ -113,6 +113,17 @@ int CloseFile(File* file) {
   return result;
 }
 
+void ReserveStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int taken = open("/dev/null", O_RDONLY);
+    if (taken >= 0 && taken != descriptor) {
+      dup2(taken, descriptor);
+      close(taken);
+    }
+  }
+}
+
 void ExitProcessNow(unsigned code) {
   std::fflush(nullptr);
   _exit(static_cast<int>(code));

@@ -25,6 +25,9 @@ int LastError() {
 
 }  // namespace
 
+// Windows hands every program its own standard handles, or none, which the C runtime tolerates.
+void ReserveStandardDescriptors() {}
+
 int OpenFileForReading(const char* name, File*& file) {
   file = nullptr;
   const HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -61,6 +61,11 @@ void ShowErrorReport(const char* text);
 
 // --- operating system ------------------------------------------------------------------------
 
+// First thing at start: a standard descriptor (0, 1, 2) that is closed is taken by /dev/null,
+// opened for reading only, so no file or connection opened later can take its number; writes to
+// it fail as they would have on the closed one.
+void ReserveStandardDescriptors();
+
 // Ends the process at once, without any orderly shutdown.
 [[noreturn]] void ExitProcessNow(unsigned code);
 

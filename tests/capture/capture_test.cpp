@@ -297,16 +297,17 @@ TEST_F(Capture, LosslessVideosHoldTheFramePicturesExactly) {
 TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
   fs::create_directory("empty");
   fs::create_directory("fake");
-  // Both fakes write something under the name they were given, then fail: one at once, while
-  // frames are still coming (the pipe breaks), one after taking every frame.
+  // Both fakes write something under the name they were given (after ffmpeg's "file:"), then
+  // fail: one at once, while frames are still coming (the pipe breaks), one after taking every
+  // frame.
   const struct {
     const char* script;
     int code;
     const char* says;
   } cases[] = {
       {nullptr, 2, "ffmpeg program is not on PATH"},
-      {"for a; do last=$a; done; echo junk >\"$last\"; exit 1", 3, "ffmpeg failed (exit status 1)"},
-      {"for a; do last=$a; done; /bin/cat >\"$last\"; exit 7", 3, "ffmpeg failed (exit status 7)"},
+      {"for a; do last=$a; done; echo junk >\"${last#file:}\"; exit 1", 3, "ffmpeg failed (exit status 1)"},
+      {"for a; do last=$a; done; /bin/cat >\"${last#file:}\"; exit 7", 3, "ffmpeg failed (exit status 7)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
@@ -349,7 +350,7 @@ TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
   } cases[] = {
       {"frame 3 missing/x.png", "cannot write 'missing/x.png'", "missing"},
       {"render plain/out --to 2", "cannot make 'plain/out'", "plain/out"},
-      {"record missing/x.mp4 --to 2", "ffmpeg failed", "missing"},
+      {"record missing/x.mp4 --to 2", "cannot write 'missing/x.mp4'", "missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
