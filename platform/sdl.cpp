@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/paletted.h"
@@ -24,6 +25,10 @@ uint32_t* Image = nullptr;
 int ImageWidth = 0, ImageHeight = 0;
 SDL_Rect Covered[8];
 int CoveredCount = 0;
+// Where the window has no framebuffer SDL can draw into (visuals of depth 8 or 30, say), the
+// composed image goes to the screen as a texture through a renderer instead.
+SDL_Renderer* Renderer = nullptr;
+SDL_Texture* Texture = nullptr;
 
 [[noreturn]] void NoDisplay(const char* why) {
   std::fprintf(stderr, "zelvane: no display to show the window on (%s)\n", why);
@@ -170,10 +175,46 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
   return 0;
 }
 
+// The renderer and its texture, made on the first presentation the framebuffer cannot take; a
+// window that can be drawn in neither way ends the program with the window system's reasons.
+void StartRenderer(const char* framebufferError) {
+  const std::string why = framebufferError ? framebufferError : "";
+  Renderer = SDL_CreateRenderer(Window, -1, 0);
+  int width = 0, height = 0;
+  if (Renderer) SDL_GetWindowSize(Window, &width, &height);
+  if (Renderer)
+    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+  if (!Texture) {
+    std::fprintf(stderr, "zelvane: cannot draw in the window (%s; %s)\n", why.c_str(),
+                 SDL_GetError());
+    platform::ExitProcessNow(1);
+  }
+  ImageWidth = width;
+  ImageHeight = height;
+  Composed.assign(static_cast<size_t>(width) * height, 0);
+}
+
+void BeginRendered() {
+  Direct = false;
+  Image = Composed.data();
+}
+
+void EndRendered() {
+  SDL_UpdateTexture(Texture, nullptr, Composed.data(), ImageWidth * 4);
+  SDL_RenderClear(Renderer);
+  SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+  SDL_RenderPresent(Renderer);
+}
+
 void BeginPresent(WindowHandle) {
   CoveredCount = 0;
+  if (Renderer) return BeginRendered();
   Target = SDL_GetWindowSurface(Window);
-  if (!Target) return;
+  if (!Target) {
+    StartRenderer(SDL_GetError());
+    return BeginRendered();
+  }
   ImageWidth = Target->w;
   ImageHeight = Target->h;
   Direct = Target->format->format == SDL_PIXELFORMAT_RGB888 && Target->pitch == ImageWidth * 4 &&
@@ -187,13 +228,17 @@ void BeginPresent(WindowHandle) {
 }
 
 void PresentSurface(const PalettedImage& surface, int x, int y) {
-  if (!Target) return;
+  if (!Target && !Renderer) return;
   DrawPaletted(surface, x, y, Image, ImageWidth, ImageHeight);
   SDL_Rect placed{x, y, surface.width, surface.height}, whole{0, 0, ImageWidth, ImageHeight}, part;
   if (CoveredCount < 8 && SDL_IntersectRect(&placed, &whole, &part)) Covered[CoveredCount++] = part;
 }
 
 void EndPresent(WindowHandle) {
+  if (Renderer) {
+    if (CoveredCount > 0) EndRendered();
+    return;
+  }
   if (!Target) return;
   if (!Direct) {
     if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
