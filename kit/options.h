@@ -26,8 +26,8 @@ int ParseKitCommandLine(const char* command, const char* help, int argc, char** 
 bool ParseWholeNumber(const char* text, long min, long max, long& value);
 
 // Exit codes every command shares.
-constexpr int ExitCannotWrite = 3;      // an output (a file or standard output) cannot be written
-constexpr int ExitOutOfResources = 4;   // memory or threads ran out
+constexpr int ExitCannotWrite = 3;     // an output (a file or standard output) cannot be written
+constexpr int ExitOutOfResources = 4;  // memory or threads ran out
 
 // Prints "zelvane-kit COMMAND: MESSAGE" on standard error and returns `code`.
 int KitError(const char* command, const std::string& message, int code);

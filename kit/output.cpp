@@ -99,8 +99,8 @@ std::string BaseName(const std::string& path) {
 // A name not yet used: ".NAME.XXXXXXXX.part", NAME cut so the whole stays a legal file name.
 std::string TemporaryName(const std::string& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  const auto now = static_cast<uint64_t>(
-      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 #ifdef _WIN32
   const uint64_t process = static_cast<uint64_t>(_getpid());
 #else
@@ -157,8 +157,8 @@ bool MakeTemporary(Output& out, unsigned mode, std::string& error) {
 #endif
     const int slot = ClaimSlot(name);
     if (slot < 0) {
-      error = "cannot write '" + out.name + "': " +
-              (name.size() >= SlotPath ? Reason(ENAMETOOLONG) : "too many files at once");
+      error = "cannot write '" + out.name +
+              "': " + (name.size() >= SlotPath ? Reason(ENAMETOOLONG) : "too many files at once");
       return false;
     }
 #ifdef _WIN32

@@ -226,8 +226,8 @@ std::FILE* OpenRegularInput(const std::string& path, std::string& error) {
   struct stat info;
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
-    error = "cannot read '" + path + "': " +
-            (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    error = "cannot read '" + path +
+            "': " + (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return nullptr;
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
@@ -250,7 +250,8 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
   } closer{file};
   int channels = 0;
   if (!stbi_info_from_file(file, &width, &height, &channels)) {
-    error = "'" + path + "' is not a picture this tool reads (PNG or BMP): " + stbi_failure_reason();
+    error =
+        "'" + path + "' is not a picture this tool reads (PNG or BMP): " + stbi_failure_reason();
     return false;
   }
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -273,9 +274,9 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
   unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 3);
   if (!decoded) {
     const std::string reason = stbi_failure_reason();
-    error = reason == "outofmem" ? "cannot read '" + path + "': out of memory"
-                                 : "'" + path + "' is not a picture this tool reads (PNG or BMP): " +
-                                       reason;
+    error = reason == "outofmem"
+                ? "cannot read '" + path + "': out of memory"
+                : "'" + path + "' is not a picture this tool reads (PNG or BMP): " + reason;
     return false;
   }
   struct Freer {

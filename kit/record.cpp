@@ -101,8 +101,12 @@ bool FfmpegOnPath() {
 // must fail with EPIPE, not kill us. Interruptions end the kit (kit/output.h), ffmpeg first.
 struct RecordingSignals {
 #ifndef _WIN32
-  RecordingSignals() { previousPipe = signal(SIGPIPE, SIG_IGN); }
-  ~RecordingSignals() { signal(SIGPIPE, previousPipe); }
+  RecordingSignals() {
+    previousPipe = signal(SIGPIPE, SIG_IGN);
+  }
+  ~RecordingSignals() {
+    signal(SIGPIPE, previousPipe);
+  }
   void (*previousPipe)(int);
 #endif
 };
@@ -134,18 +138,21 @@ struct Encoder {
 #ifdef _WIN32
 // One argument for cmd.exe: file names cannot hold double quotes, so plain quoting suffices.
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
 }
 
 bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Encoder& encoder,
                   std::string& error) {
   std::string line = "ffmpeg";
-  for (const std::string& argument : arguments) line += " " + Quoted(argument);
+  for (const std::string& argument : arguments) line.append(" ").append(Quoted(argument));
   // The file: protocol, so a name beginning with '-' is never taken for an option.
   if (output.standardOutput) {
     line += " pipe:1";
   } else {
-    line += " " + Quoted("file:" + (output.temporary.empty() ? output.name : output.temporary));
+    const std::string& name = output.temporary.empty() ? output.name : output.temporary;
+    line.append(" ").append(Quoted(std::string("file:").append(name)));
     CloseOutputDescriptor(output);
   }
   std::fflush(nullptr);
@@ -202,9 +209,9 @@ bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Enc
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int failed = source < 0 ? errno
-                                : posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(),
-                                               environ);
+  const int failed =
+      source < 0 ? errno
+                 : posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(frames[0]);
@@ -287,7 +294,7 @@ int RecordCommand(int argc, char** argv) {
   const int k = static_cast<int>(scale);
   Encoder encoder;
   bool broken = false;
-  RecordingSignals signals;
+  [[maybe_unused]] RecordingSignals signals;
   int code = 0;
   {
     Progress progress(range.Count());
@@ -298,12 +305,22 @@ int RecordCommand(int argc, char** argv) {
           ScaledRgb(frame.image, k, rgb);
           // Started at the first frame, so a show that fails at once leaves no empty video.
           if (!encoder.started) {
-            std::vector<std::string> arguments = {
-                "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
-                "-pixel_format", "rgb24", "-video_size",
-                std::to_string(frame.image.width * k) + "x" +
-                    std::to_string(frame.image.height * k),
-                "-framerate", std::to_string(fps), "-i", "pipe:0"};
+            std::vector<std::string> arguments = {"-hide_banner",
+                                                  "-nostdin",
+                                                  "-loglevel",
+                                                  "error",
+                                                  "-y",
+                                                  "-f",
+                                                  "rawvideo",
+                                                  "-pixel_format",
+                                                  "rgb24",
+                                                  "-video_size",
+                                                  std::to_string(frame.image.width * k) + "x" +
+                                                      std::to_string(frame.image.height * k),
+                                                  "-framerate",
+                                                  std::to_string(fps),
+                                                  "-i",
+                                                  "pipe:0"};
             for (const std::string& word : Words(lossless ? container->lossless : Lossy))
               arguments.push_back(word);
             if (container->extension == std::string(".mp4") ||

@@ -123,8 +123,7 @@ class PngWriters {
     std::string error;
     int code = 0;
     try {
-      if (!WritePng(job.path, job.rgb.data(), job.width, job.height, error))
-        code = ExitCannotWrite;
+      if (!WritePng(job.path, job.rgb.data(), job.width, job.height, error)) code = ExitCannotWrite;
     } catch (const std::bad_alloc&) {
       error = "out of memory";
       code = ExitOutOfResources;

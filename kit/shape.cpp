@@ -52,7 +52,8 @@ const char* ShapeHelp =
     "\n"
     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
     "and looks on screen as it does in the picture. Outputs are written whole or not at all (see\n"
-    "'zelvane-kit --help' for devices, pipes and links). Pictures and fonts must be regular files.\n"
+    "'zelvane-kit --help' for devices, pipes and links). Pictures and fonts must be regular "
+    "files.\n"
     "Exit status: 0 on success, 1 when a file cannot be read, made or written, 2 for a bad\n"
     "command line, 3 when standard output cannot be written, 4 when memory runs out.\n";
 
@@ -83,12 +84,12 @@ Arguments Parse(int argc, char** argv, const std::vector<std::string>& allowed) 
       continue;
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string* value = arg == "--morph"    ? &a.morph
-                           : arg == "--font"   ? &a.font
-                           : arg == "--points" ? &a.points
-                           : arg == "--size"   ? &a.size
+      std::string* value = arg == "--morph"        ? &a.morph
+                           : arg == "--font"       ? &a.font
+                           : arg == "--points"     ? &a.points
+                           : arg == "--size"       ? &a.size
                            : arg == "--max-pixels" ? &a.maxPixels
-                                               : nullptr;
+                                                   : nullptr;
       bool known = false;
       for (const auto& name : allowed) known = known || name == arg;
       if (!value || !known) {

@@ -306,8 +306,10 @@ TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
     const char* says;
   } cases[] = {
       {nullptr, 2, "ffmpeg program is not on PATH"},
-      {"for a; do last=$a; done; echo junk >\"${last#file:}\"; exit 1", 3, "ffmpeg failed (exit status 1)"},
-      {"for a; do last=$a; done; /bin/cat >\"${last#file:}\"; exit 7", 3, "ffmpeg failed (exit status 7)"},
+      {"for a; do last=$a; done; echo junk >\"${last#file:}\"; exit 1", 3,
+       "ffmpeg failed (exit status 1)"},
+      {"for a; do last=$a; done; /bin/cat >\"${last#file:}\"; exit 7", 3,
+       "ffmpeg failed (exit status 7)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
