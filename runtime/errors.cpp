@@ -1,8 +1,7 @@
-#include "runtime/errors.h"
-
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "runtime/errors.h"
 
 std::string InOutErrorText(int code) {
   switch (code) {
