@@ -1,6 +1,7 @@
 #include "render/fast_turn.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

@@ -1,6 +1,7 @@
 #include "render/unit.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -8,7 +9,8 @@ namespace {
 // The frame whose angle this is, or -1 for an angle the show's steps from 0 never give.
 int AngleFrame(double angle) {
   static const struct Angles {
-    double value[RotationFrames];
+    // RotationFrames is defined with the table, so it is no constant here.
+    std::vector<double> value = std::vector<double>(RotationFrames);
     Angles() {
       value[0] = 0;
       for (int n = 1; n < RotationFrames; ++n) value[n] = SoftNextRotationAngle(value[n - 1]);
