@@ -11,6 +11,7 @@
 #include "image/surface.h"
 #include "kit/kit.h"
 #include "kit/options.h"
+#include "kit/show_files.h"
 #include "platform/headless.h"
 #include "platform/paletted.h"
 #include "runtime/runtime.h"
@@ -31,10 +32,7 @@ const char* BenchHelp =
     "\n"
     "Options:\n"
     "  --runs N     time N runs of each (1 to 1000)\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "Exit status: 0 after the timings, 1 when the show fails (its report on standard error),\n"
-    "2 for a bad command line.\n";
+    "  -h, --help   show this help\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,7 +48,7 @@ int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& s
     if (present) platform::DrawPaletted(picture, x, y, image.data(), 1024, 790);
   });
   const Clock::time_point start = Clock::now();
-  const int code = RunShowProgram();
+  const int code = RunShowForKit("bench");
   seconds = Seconds(start, Clock::now());
   headless::SetPresentHook(nullptr);
   return code;

@@ -10,20 +10,17 @@
 namespace {
 
 const char* FrameHelp =
-    "Usage: zelvane-kit frame N OUT.png [--mosaic] [--scale K]\n"
+    "Usage: zelvane-kit frame N OUT [--mosaic] [--scale K]\n"
     "\n"
     "Runs the show headless on the files in the current folder up to frame N and writes what its\n"
-    "window shows then as a PNG picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
-    "'zelvane-kit trace'; the last one, 1930, is the closing picture.\n"
+    "window shows then as a picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
+    "'zelvane-kit trace'; the last one, 1930, is the closing picture. OUT's extension names the\n"
+    "format: .png, .bmp, .tga (exact) or .jpg/.jpeg (JPEG at quality 95).\n"
     "\n"
     "Options:\n"
     "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images instead\n"
     "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "Exit status: 0 when the picture is written, 1 after the show's error report (on standard\n"
-    "error) when the show fails before frame N, 2 for a bad command line, 3 when OUT.png cannot\n"
-    "be written.\n";
+    "  -h, --help   show this help\n";
 
 }  // namespace
 
@@ -36,30 +33,36 @@ int FrameCommand(int argc, char** argv) {
   const int parsed =
       ParseKitCommandLine(command, FrameHelp, argc, argv,
                           {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}},
-                          {&numberText, &out}, {"N", "OUT.png"});
+                          {&numberText, &out}, {"N", "OUT"});
   if (parsed >= 0) return parsed;
   long number = 0;
   if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
     return KitError(command,
                     "N must be a frame from 1 to " + std::to_string(ShowFrameCount) + ", not '" +
                         numberText + "'",
-                    2);
+                    ExitUsage);
+
+  if (!PictureFormat(out))
+    return KitError(command,
+                    std::string("cannot tell the picture format from '") + out +
+                        "': use .png, .bmp, .jpg or .tga",
+                    ExitUsage);
 
   bool reached = false, failed = false;
   const int code = RunShowImages(
-      mosaic, [&](long n) { return n == number; },
+      command, mosaic, [&](long n) { return n == number; },
       [&](const ShownFrame& frame) {
         reached = true;
         std::vector<uint8_t> rgb;
         ScaledRgb(frame.image, static_cast<int>(scale), rgb);
         std::string error;
-        if (!WritePng(out, rgb.data(), frame.image.width * static_cast<int>(scale),
-                      frame.image.height * static_cast<int>(scale), error))
-          failed = KitError(command, error, 3) != 0;
+        if (!WritePicture(out, rgb.data(), frame.image.width * static_cast<int>(scale),
+                          frame.image.height * static_cast<int>(scale), error))
+          failed = KitError(command, error, ExitCannotWrite) != 0;
         return false;
       });
   if (code != 0) return code;
-  if (failed) return 3;
+  if (failed) return ExitCannotWrite;
   // Only a show that quits early (never the sample one) ends normally before its last frame.
   if (!reached)
     return KitError(command, "the show ended before frame " + std::to_string(number), 1);

@@ -24,7 +24,7 @@ const Command Commands[] = {
     {"trace", TraceCommand, "run the show headless and print one checksum line per frame"},
     {"bench", BenchCommand, "time the whole show headless, with and without presenting"},
     {"shape", ShapeCommand, "inspect, preview and make shape files (.frm)"},
-    {"frame", FrameCommand, "write the window image after one frame as a PNG picture"},
+    {"frame", FrameCommand, "write the window image after one frame as a picture (PNG, JPEG...)"},
     {"render", RenderCommand, "write the window image after each chosen frame as PNG pictures"},
     {"record", RecordCommand, "encode the show as a video, one video frame per frame (ffmpeg)"},
 #ifdef ZELVANE_KIT_PLAY
@@ -35,9 +35,28 @@ const Command Commands[] = {
 void PrintUsage(FILE* out) {
   std::fprintf(out, "Usage: zelvane-kit COMMAND [OPTIONS]\n\nCommands:\n");
   for (const Command& c : Commands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(out,
-               "\nRun 'zelvane-kit COMMAND --help' for a command's options.\n"
-               "The show's files are read from the current folder.\n");
+  std::fprintf(out, "  %-10s %s\n", "help",
+               "list the commands; 'help COMMAND' gives a command's options");
+  std::fprintf(
+      out,
+      "\nRun 'zelvane-kit help COMMAND' or 'zelvane-kit COMMAND --help' for a command's\n"
+      "options, 'zelvane-kit --version' for the version. The show's files are read from\n"
+      "the current folder.\n"
+      "\n"
+      "Outputs: a file is written to a temporary beside it and renamed into place once it\n"
+      "is complete; '-' (standard output), devices and pipes are written directly.\n\n%s",
+      ExitCodeHelp().c_str());
+}
+
+const Command* Find(const char* name) {
+  for (const Command& c : Commands)
+    if (!std::strcmp(name, c.name)) return &c;
+  return nullptr;
+}
+
+int Unknown(const char* name) {
+  return KitError("", std::string("unknown command '") + name + "' (see 'zelvane-kit help')",
+                  ExitUsage);
 }
 
 // Whatever a command printed must have reached standard output, or the command failed.
@@ -50,33 +69,49 @@ int CheckedStandardOutput(const char* command, int code) {
   return code == 0 ? ExitCannotWrite : code;
 }
 
+// A command with its arguments; the show's own failures are its reports, these are the kit's.
+int RunCommand(const Command& c, int argc, char** argv) {
+  int code;
+  try {
+    code = c.run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    code = KitError(c.name, "out of memory", ExitOutOfResources);
+  } catch (const KitOutOfMemory&) {
+    code = KitError(c.name, "out of memory", ExitOutOfResources);
+  } catch (const std::system_error& error) {
+    code =
+        KitError(c.name, std::string("cannot start a thread: ") + error.what(), ExitOutOfResources);
+  }
+  return CheckedStandardOutput(c.name, code);
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
-    return 2;
+    return ExitUsage;
   }
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+  const char* first = argv[1];
+  if (!std::strcmp(first, "--help") || !std::strcmp(first, "-h") ||
+      (!std::strcmp(first, "help") && argc == 2)) {
     PrintUsage(stdout);
-    return CheckedStandardOutput("--help", 0);
+    return CheckedStandardOutput("--help", ExitDone);
   }
-  for (const Command& c : Commands) {
-    if (std::strcmp(argv[1], c.name)) continue;
-    int code;
-    // The show's own failures are its reports; these are the kit's.
-    try {
-      code = c.run(argc - 2, argv + 2);
-    } catch (const std::bad_alloc&) {
-      code = KitError(c.name, "out of memory", ExitOutOfResources);
-    } catch (const KitOutOfMemory&) {
-      code = KitError(c.name, "out of memory", ExitOutOfResources);
-    } catch (const std::system_error& error) {
-      code = KitError(c.name, std::string("cannot start a thread: ") + error.what(),
-                      ExitOutOfResources);
-    }
-    return CheckedStandardOutput(c.name, code);
+  if (!std::strcmp(first, "--version")) {
+    PrintKitVersion();
+    return CheckedStandardOutput("--version", ExitDone);
   }
-  std::fprintf(stderr, "zelvane-kit: unknown command '%s' (see 'zelvane-kit --help')\n", argv[1]);
-  return 2;
+  if (!std::strcmp(first, "help")) {
+    // help COMMAND [SUB] is COMMAND [SUB] --help.
+    const Command* command = Find(argv[2]);
+    if (!command) return Unknown(argv[2]);
+    if (argc > 4)
+      return KitError("help", "takes a command and at most one of its subcommands", ExitUsage);
+    char help[] = "--help";
+    char* arguments[3] = {argc > 3 ? argv[3] : help, help, nullptr};
+    return RunCommand(*command, argc > 3 ? 2 : 1, arguments);
+  }
+  if (const Command* command = Find(first)) return RunCommand(*command, argc - 2, argv + 2);
+  return Unknown(first);
 }
 
 }  // namespace

@@ -14,8 +14,26 @@ bool ParseWholeNumber(const char* text, long min, long max, long& value) {
   return true;
 }
 
+std::string ExitCodeHelp() {
+  std::string text = "Exit status, the same for every zelvane-kit command:\n";
+  for (const KitExitRow& row : KitExitTable) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-6s %s\n", row.code, row.meaning);
+    text += line;
+  }
+  return text;
+}
+
+void PrintKitHelp(const char* help, FILE* out) {
+  std::fprintf(out, "%s\n%s", help, ExitCodeHelp().c_str());
+}
+
+void PrintKitVersion() {
+  std::printf("zelvane-kit %s\n", ZELVANE_VERSION);
+}
+
 int KitError(const char* command, const std::string& message, int code) {
-  std::fprintf(stderr, "zelvane-kit %s: %s\n", command, message.c_str());
+  std::fprintf(stderr, "zelvane-kit%s%s: %s\n", *command ? " " : "", command, message.c_str());
   return code;
 }
 
@@ -30,7 +48,7 @@ int ParseKitCommandLine(const char* command, const char* help, int argc, char** 
     const bool looksLikeOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!looksLikeOption) {
       if (nextPositional == positionals.end())
-        return KitError(command, "unexpected argument '" + argument + "' (see --help)", 2);
+        return KitError(command, "unexpected argument '" + argument + "' (see --help)", ExitUsage);
       **nextPositional++ = argv[i];
       continue;
     }
@@ -39,17 +57,22 @@ int ParseKitCommandLine(const char* command, const char* help, int argc, char** 
       continue;
     }
     if (argument == "-h" || argument == "--help") {
-      std::fputs(help, stdout);
-      return 0;
+      PrintKitHelp(help, stdout);
+      return ExitDone;
+    }
+    if (argument == "--version") {
+      PrintKitVersion();
+      return ExitDone;
     }
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const KitOption* option = nullptr;
     for (const KitOption& candidate : options)
       if (name == candidate.name) option = &candidate;
-    if (!option) return KitError(command, "unknown option '" + name + "' (see --help)", 2);
-    if (!option->number) {
-      if (equals != std::string::npos) return KitError(command, name + " takes no value", 2);
+    if (!option) return KitError(command, "unknown option '" + name + "' (see --help)", ExitUsage);
+    if (option->flag) {
+      if (equals != std::string::npos)
+        return KitError(command, name + " takes no value", ExitUsage);
       *option->flag = true;
       continue;
     }
@@ -58,16 +81,21 @@ int ParseKitCommandLine(const char* command, const char* help, int argc, char** 
       value = argv[i] + equals + 1;
     else if (i + 1 < argc)
       value = argv[++i];
+    if (option->text) {
+      if (!value) return KitError(command, name + " needs a value (see --help)", ExitUsage);
+      *option->text = value;
+      continue;
+    }
     if (!value || !ParseWholeNumber(value, option->min, option->max, *option->number))
       return KitError(command,
                       name + " needs a whole number from " + std::to_string(option->min) + " to " +
                           std::to_string(option->max) +
                           (value ? ", not '" + std::string(value) + "'" : std::string()),
-                      2);
+                      ExitUsage);
   }
   if (nextPositional != positionals.end()) {
     const char* missing = positionalNames.begin()[nextPositional - positionals.begin()];
-    return KitError(command, std::string("missing ") + missing + " (see --help)", 2);
+    return KitError(command, std::string("missing ") + missing + " (see --help)", ExitUsage);
   }
   return -1;
 }
@@ -76,5 +104,6 @@ int CheckFrameRange(const char* command, const FrameRange& range) {
   if (range.from <= range.to) return -1;
   return KitError(
       command,
-      "--from " + std::to_string(range.from) + " comes after --to " + std::to_string(range.to), 2);
+      "--from " + std::to_string(range.from) + " comes after --to " + std::to_string(range.to),
+      ExitUsage);
 }

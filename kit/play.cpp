@@ -2,6 +2,7 @@
 // runs headless on this thread; each frame waits in the present hook until its time has come.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #define SDL_MAIN_HANDLED
@@ -25,14 +26,27 @@ const char* PlayHelp =
     "\n"
     "Options:\n"
     "  --fps F        frames per second, 0 to 1000; 0 runs as fast as possible (default 60)\n"
-    "  --scale K      enlarge the window K times (1 to 8) with nearest-neighbour pixels\n"
+    "  --scale K      enlarge the window K times (1 to 8) with nearest-neighbour pixels; a\n"
+    "                 window too large for the screen gets the largest K that fits\n"
     "  --fullscreen   fill the screen, enlarged by the largest whole factor that fits\n"
-    "  -h, --help     show this help\n"
-    "\n"
-    "Exit status: 0 after the closing picture or when quit, 1 after the show's error report (on\n"
-    "standard error), 2 for a bad command line, 3 when no window can be opened.\n";
+    "  -h, --help     show this help\n";
 
 constexpr double ClosingSeconds = 1.5;
+
+// SDL falls back to drivers that show nothing when it finds no display; playing needs one.
+bool ShowsNothing(const char* driver) {
+  return !driver || !SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy") ||
+         !SDL_strcmp(driver, "evdev");
+}
+
+// The largest whole enlargement up to `wanted` at which the window fits the screen's usable
+// area (at least 1); the screen's size in `screen`.
+int FittingScale(int wanted, SDL_Rect& screen) {
+  if (SDL_GetDisplayUsableBounds(0, &screen) != 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (WindowWidth * scale > screen.w || WindowHeight * scale > screen.h)) --scale;
+  return scale;
+}
 
 class Player {
  public:
@@ -168,17 +182,48 @@ int PlayCommand(int argc, char** argv) {
                                          {}, {});
   if (parsed >= 0) return parsed;
 
+  const std::string advice = "; run it from a desktop session, or 'zelvane-kit trace' without one";
+#if defined(__linux__)
+  // Asked without a display, SDL would probe and complain on its own before falling back.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return KitError(command,
+                    "cannot open a window: no display here (neither DISPLAY nor WAYLAND_DISPLAY "
+                    "is set)" +
+                        advice,
+                    ExitCannotWrite);
+#endif
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return KitError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+    return KitError(command, std::string("cannot open a window: ") + SDL_GetError(),
+                    ExitCannotWrite);
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none";
+    SDL_Quit();
+    return KitError(
+        command,
+        "cannot open a window: no display here (SDL's video driver is '" + driver + "')" + advice,
+        ExitCannotWrite);
+  }
+  if (!fullscreen) {
+    SDL_Rect screen{};
+    const int fitting = FittingScale(static_cast<int>(scale), screen);
+    if (fitting < scale) {
+      std::fprintf(stderr,
+                   "zelvane-kit play: --scale %ld makes the window larger than the screen's %d x "
+                   "%d; playing at --scale %d\n",
+                   scale, screen.w, screen.h, fitting);
+      scale = fitting;
+    }
+  }
   int code = 0;
   {
     Player player(fps);
     if (!player.Open(static_cast<int>(scale), fullscreen)) {
-      code = KitError(command, std::string("cannot open a window: ") + SDL_GetError(), 3);
+      code = KitError(command, std::string("cannot open a window: ") + SDL_GetError(),
+                      ExitCannotWrite);
     } else {
       code = RunShowImages(
-          false, [](long) { return true; },
+          command, false, [](long) { return true; },
           [&](const ShownFrame& frame) { return player.Show(frame); });
     }
   }

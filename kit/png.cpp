@@ -1,10 +1,12 @@
 #include "kit/png.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "kit/output.h"
@@ -122,8 +124,9 @@ void WriteEncoded(void* context, void* data, int size) {
   }
 }
 
-// 1 when encoded, 0 when the encoder refused, -1 when memory ran out.
-int Encode(Sink& sink, const uint8_t* rgb, int width, int height) {
+// 1 when encoded, 0 when the encoder refused, -1 when memory ran out. `format` as PictureFormat
+// names it.
+int Encode(Sink& sink, const char* format, const uint8_t* rgb, int width, int height) {
   std::jmp_buf escape;
   Current.blocks = nullptr;
   Current.escape = &escape;
@@ -136,7 +139,15 @@ int Encode(Sink& sink, const uint8_t* rgb, int width, int height) {
     Current.escape = nullptr;
     return -1;
   }
-  const int encoded = stbi_write_png_to_func(WriteEncoded, &sink, width, height, 3, rgb, width * 3);
+  int encoded = 0;
+  if (!std::strcmp(format, "bmp"))
+    encoded = stbi_write_bmp_to_func(WriteEncoded, &sink, width, height, 3, rgb);
+  else if (!std::strcmp(format, "tga"))
+    encoded = stbi_write_tga_to_func(WriteEncoded, &sink, width, height, 3, rgb);
+  else if (!std::strcmp(format, "jpg"))
+    encoded = stbi_write_jpg_to_func(WriteEncoded, &sink, width, height, 3, rgb, 95);
+  else
+    encoded = stbi_write_png_to_func(WriteEncoded, &sink, width, height, 3, rgb, width * 3);
   Current.escape = nullptr;
   return encoded ? 1 : 0;
 }
@@ -185,21 +196,51 @@ std::string Count(uint64_t n) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
-              std::string& error) {
+namespace {
+
+bool WriteEncodedPicture(const std::string& path, const char* format, const uint8_t* rgb, int width,
+                         int height, std::string& error) {
   Output out;
   if (!OpenOutput(path, out, error)) return false;
   Sink sink{&out, {}, false};
-  const int encoded = Encode(sink, rgb, width, height);
+  const int encoded = Encode(sink, format, rgb, width, height);
   if (encoded != 1 || sink.failed) {
     AbandonOutput(out);
     // Out of memory is the command's failure as anywhere else.
     if (encoded < 0) throw std::bad_alloc();
-    error = sink.failed ? sink.error : "cannot encode '" + path + "' as PNG";
+    error = sink.failed ? sink.error : "cannot encode '" + path + "'";
     if (error.empty()) error = "cannot write '" + path + "'";
     return false;
   }
   return FinishOutput(out, error);
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
+              std::string& error) {
+  return WriteEncodedPicture(path, "png", rgb, width, height, error);
+}
+
+const char* PictureFormat(const std::string& path) {
+  if (path == "-") return "png";
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".png") return "png";
+  if (extension == ".bmp") return "bmp";
+  if (extension == ".jpg" || extension == ".jpeg") return "jpg";
+  if (extension == ".tga") return "tga";
+  return nullptr;
+}
+
+bool WritePicture(const std::string& path, const uint8_t* rgb, int width, int height,
+                  std::string& error) {
+  const char* format = PictureFormat(path);
+  if (!format) {
+    error = "cannot tell the picture format from '" + path + "': use .png, .bmp, .jpg or .tga";
+    return false;
+  }
+  return WriteEncodedPicture(path, format, rgb, width, height, error);
 }
 
 std::FILE* OpenRegularInput(const std::string& path, std::string& error) {
@@ -271,7 +312,7 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
       return false;
     }
   }
-  unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 3);
+  unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 4);
   if (!decoded) {
     const std::string reason = stbi_failure_reason();
     error = reason == "outofmem"
@@ -283,6 +324,14 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
     unsigned char* pixels;
     ~Freer() { stbi_image_free(pixels); }
   } freer{decoded};
-  rgb.assign(decoded, decoded + static_cast<size_t>(width) * height * 3);
+  // Over a white ground: a transparent pixel is light, whatever colour it stores.
+  const size_t count = static_cast<size_t>(width) * height;
+  rgb.resize(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned alpha = decoded[i * 4 + 3];
+    for (int c = 0; c < 3; ++c)
+      rgb[i * 3 + c] =
+          static_cast<uint8_t>((decoded[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+  }
   return true;
 }

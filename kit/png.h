@@ -16,7 +16,17 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
 // logo fits); `shape from-image --max-pixels` raises it.
 constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;
 
-// The picture in a PNG or BMP file as 8-bit RGB, rows top-down. Only regular files are read (a
+// The picture format a file name's extension names, of those the kit writes: "png", "bmp", "jpg"
+// (.jpg or .jpeg) or "tga", in any case; "png" for "-" (standard output); null for any other.
+const char* PictureFormat(const std::string& path);
+
+// Encodes 8-bit RGB pixels as the format PictureFormat names for `path` (JPEG at quality 95),
+// written as WritePng writes. A path of no such format fails.
+bool WritePicture(const std::string& path, const uint8_t* rgb, int width, int height,
+                  std::string& error);
+
+// The picture in a PNG or BMP file as 8-bit RGB, rows top-down, laid over a white ground where
+// it is transparent. Only regular files are read (a
 // named pipe or a device is refused), pictures of more than `maxPixels` pixels are refused by
 // their declared size, and a BMP whose pixels the file does not hold completely is an error.
 bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height,

@@ -46,12 +46,9 @@ const char* RecordHelp =
     "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
     "  -h, --help   show this help\n"
     "\n"
-    "A progress line goes to standard error when it is a terminal.\n"
-    "\n"
-    "Exit status: 0 when the video is written, 1 after the show's error report (on standard\n"
-    "error; the video of the frames before the failure is written), 2 for a bad command line or\n"
-    "when ffmpeg is missing, 3 when ffmpeg fails, 128 + the signal's number when interrupted\n"
-    "(no OUT is left in these two cases).\n";
+    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
+    "video of the frames before the failure is written; when ffmpeg fails or the command is\n"
+    "interrupted, no OUT is left.\n";
 
 struct Container {
   const char* extension;
@@ -282,14 +279,14 @@ int RecordCommand(int argc, char** argv) {
     return KitError(
         command,
         std::string("cannot tell the container from '") + out + "': use .mp4, .mov, .mkv or .avi",
-        2);
+        ExitUsage);
   if (!FfmpegOnPath())
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
-                    2);
+                    ExitNoFfmpeg);
 
   Output output;
   std::string error;
-  if (!OpenOutput(out, output, error)) return KitError(command, error, 3);
+  if (!OpenOutput(out, output, error)) return KitError(command, error, ExitCannotWrite);
   SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   const int k = static_cast<int>(scale);
   Encoder encoder;
@@ -300,7 +297,7 @@ int RecordCommand(int argc, char** argv) {
     Progress progress(range.Count());
     std::vector<uint8_t> rgb;
     code = RunShowImages(
-        mosaic, [&](long n) { return range.Contains(n); },
+        command, mosaic, [&](long n) { return range.Contains(n); },
         [&](const ShownFrame& frame) {
           ScaledRgb(frame.image, k, rgb);
           // Started at the first frame, so a show that fails at once leaves no empty video.
@@ -329,7 +326,7 @@ int RecordCommand(int argc, char** argv) {
             arguments.insert(arguments.end(), {"-f", container->muxer});
             if (!StartEncoder(arguments, output, encoder, error)) {
               broken = true;
-              KitError(command, error, 3);
+              KitError(command, error, ExitCannotWrite);
               return false;
             }
           }
@@ -354,8 +351,8 @@ int RecordCommand(int argc, char** argv) {
             ? "ffmpeg failed (exit status " + std::to_string(status) + "); no video written"
             : std::string(status == 0 ? "ffmpeg stopped taking frames" : "ffmpeg did not finish") +
                   "; no video written",
-        3);
+        ExitCannotWrite);
   }
-  if (!FinishOutput(output, error)) return KitError(command, error, 3);
+  if (!FinishOutput(output, error)) return KitError(command, error, ExitCannotWrite);
   return code;
 }

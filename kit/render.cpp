@@ -33,12 +33,9 @@ const char* RenderHelp =
     "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
     "  -h, --help   show this help\n"
     "\n"
-    "A progress line goes to standard error when it is a terminal.\n"
-    "\n"
-    "Exit status: 0 when every picture is written, 1 after the show's error report (on standard\n"
-    "error; the frames before the failure are written), 2 for a bad command line, 3 when a\n"
-    "picture cannot be written, 4 when memory runs out. With fewer threads than it asks for,\n"
-    "render encodes on as many as it gets, or on the show's own.\n";
+    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
+    "pictures of the frames before the failure are written. With fewer threads than it asks\n"
+    "for, render encodes on as many as it gets, or on the show's own.\n";
 
 // PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
 // threads while the show runs on. Pictures waiting or being encoded are held to a budget, so
@@ -171,7 +168,7 @@ int RenderCommand(int argc, char** argv) {
   std::filesystem::create_directories(directory, failed);
   if (failed)
     return KitError(command, "cannot make '" + std::string(directory) + "': " + failed.message(),
-                    3);
+                    ExitCannotWrite);
 
   const int k = static_cast<int>(scale);
   bool writeFailed = false;
@@ -181,7 +178,7 @@ int RenderCommand(int argc, char** argv) {
     Progress progress(range.Count());
     PngWriters writers;
     code = RunShowImages(
-        mosaic, [&](long n) { return range.Contains(n); },
+        command, mosaic, [&](long n) { return range.Contains(n); },
         [&](const ShownFrame& frame) {
           char name[32];
           std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);

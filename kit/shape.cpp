@@ -10,9 +10,11 @@
 
 #include "image/surface.h"
 #include "kit/kit.h"
+#include "kit/options.h"
 #include "kit/output.h"
 #include "kit/png.h"
 #include "kit/shape_outline.h"
+#include "kit/show_files.h"
 #include "kit/window_image.h"
 #include "platform/paletted.h"
 #include "render/palette.h"
@@ -29,104 +31,96 @@ const char* ShapeHelp =
     "                                    [--max-pixels P]\n"
     "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
     "\n"
-    "  info        the records, the x and y ranges and the repetition as the show loads the file;\n"
-    "              for a file the show cannot load, the error report the show would give\n"
-    "  preview     the shape as the show draws it alone (depth 30, angle 0, green palette); with\n"
-    "              --morph a strip of five pictures at morph phases 0, 81, 128, 162 and 255\n"
-    "              towards OTHER.frm\n"
+    "  info        the records, the x and y ranges and the repetition as the show loads the file\n"
+    "  preview     the shape as the show draws it alone\n"
     "  from-image  the outline of the dark parts of a PNG or BMP picture\n"
-    "  from-text   the outline of the text's glyphs (lines split at newlines); the font defaults\n"
-    "              to DejaVu Sans (Debian's fonts-dejavu-core) or the first font found in\n"
-    "              /usr/share/fonts\n"
+    "  from-text   the outline of a text's glyphs\n"
+    "\n"
+    "Run 'zelvane-kit shape SUBCOMMAND --help' for a subcommand's options. Outputs are written\n"
+    "whole or not at all (see 'zelvane-kit --help' for devices, pipes and links). Pictures and\n"
+    "fonts must be regular files.\n";
+
+const char* InfoHelp =
+    "Usage: zelvane-kit shape info FILE.frm\n"
+    "\n"
+    "Prints the records, the x and y ranges and the repetition of a shape file as the show loads\n"
+    "it; for a file the show cannot load, the error report the show would give and what is wrong.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help\n";
+
+const char* PreviewHelp =
+    "Usage: zelvane-kit shape preview FILE.frm OUT [--morph OTHER.frm]\n"
+    "\n"
+    "Draws the shape as the show draws it when it is shown alone (depth 30, angle 0, the green\n"
+    "palette, 640 x 480 pixels). OUT's extension names the format: .png, .bmp, .tga or .jpg.\n"
+    "\n"
+    "Options:\n"
+    "  --morph OTHER.frm  a strip of five pictures at morph phases 0, 81, 128, 162 and 255\n"
+    "                     towards OTHER.frm instead\n"
+    "  -h, --help         show this help\n";
+
+const char* FromImageHelp =
+    "Usage: zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
+    "                                    [--max-pixels P]\n"
+    "\n"
+    "Makes a shape file from the outline of the dark parts (luminance below half) of a PNG or BMP\n"
+    "picture: draw dark figures on a light ground; transparent pixels count as light ground.\n"
     "\n"
     "Options:\n"
     "  --points N  how many points to place evenly along the outline, 1 to 4001 (default 4001);\n"
     "              a shape of fewer points is repeated by the show one depth step further away\n"
     "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default\n"
     "              256); the show's clipping can cut the corners of a full-size shape as it turns\n"
-    "  --font FILE a TrueType or OpenType font file\n"
-    "  --max-pixels P  from-image refuses pictures of more than P pixels by their declared size,\n"
-    "              before decoding (default 16,777,216, 4,096 x 4,096; at most 1,000,000,000);\n"
-    "              tracing needs some 13 bytes a pixel\n"
+    "  --max-pixels P  refuse pictures of more than P pixels by their declared size, before\n"
+    "              decoding (default 16,777,216, 4,096 x 4,096; at most 1,000,000,000); tracing\n"
+    "              needs some 13 bytes a pixel\n"
     "  -h, --help  show this help\n"
     "\n"
     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
-    "and looks on screen as it does in the picture. Outputs are written whole or not at all (see\n"
-    "'zelvane-kit --help' for devices, pipes and links). Pictures and fonts must be regular "
-    "files.\n"
-    "Exit status: 0 on success, 1 when a file cannot be read, made or written, 2 for a bad\n"
-    "command line, 3 when standard output cannot be written, 4 when memory runs out.\n";
+    "and looks on screen as it does in the picture.\n";
 
-int Fail(const std::string& what) {
-  std::fprintf(stderr, "zelvane-kit shape: %s\n", what.c_str());
-  return 1;
+const char* FromTextHelp =
+    "Usage: zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
+    "\n"
+    "Makes a shape file from the outline of the text's glyphs (lines split at newlines). Put\n"
+    "'--' before a TEXT that starts with '-'.\n"
+    "\n"
+    "Options:\n"
+    "  --font FILE a TrueType or OpenType font file; by default DejaVu Sans (Debian's\n"
+    "              fonts-dejavu-core) or the first font found in /usr/share/fonts\n"
+    "  --points N  how many points to place evenly along the outline, 1 to 4001 (default 4001)\n"
+    "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default 256)\n"
+    "  -h, --help  show this help\n";
+
+int Fail(const char* command, const std::string& what, int code) {
+  return KitError(command, what, code);
 }
 
-int Usage(const std::string& what) {
-  std::fprintf(stderr, "zelvane-kit shape: %s (see 'zelvane-kit shape --help')\n", what.c_str());
-  return 2;
-}
-
-// The command line after the sub-subcommand: positional arguments and `--name value` options.
-struct Arguments {
-  std::vector<std::string> positional;
-  std::string morph, font, points, size, maxPixels;
-  bool help = false;
-  std::string error;
-};
-
-Arguments Parse(int argc, char** argv, const std::vector<std::string>& allowed) {
-  Arguments a;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      a.help = true;
-      continue;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      std::string* value = arg == "--morph"        ? &a.morph
-                           : arg == "--font"       ? &a.font
-                           : arg == "--points"     ? &a.points
-                           : arg == "--size"       ? &a.size
-                           : arg == "--max-pixels" ? &a.maxPixels
-                                                   : nullptr;
-      bool known = false;
-      for (const auto& name : allowed) known = known || name == arg;
-      if (!value || !known) {
-        a.error = "unknown option '" + arg + "'";
-        return a;
-      }
-      if (i + 1 >= argc) {
-        a.error = arg + " needs a value";
-        return a;
-      }
-      *value = argv[++i];
-      continue;
-    }
-    a.positional.push_back(arg);
-  }
-  return a;
-}
-
-// Loads like the show; on failure prints the report the show would give.
-bool Load(PointSet& set, const std::string& file) {
+// Loads like the show; on failure prints the report the show would give and what is wrong.
+bool Load(const char* command, PointSet& set, const std::string& file) {
   try {
     LoadShape(set, file.c_str());
     return true;
   } catch (const RuntimeError& error) {
     std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
+    KitError(command, "cannot load the shape file '" + file + "': it " + ShowFileProblem(error),
+             ExitShowFailed);
     return false;
   }
 }
 
-int Info(const Arguments& a) {
-  if (a.positional.size() != 1) return Usage("info takes one shape file");
-  const std::string& file = a.positional[0];
+int Info(int argc, char** argv) {
+  const char* command = "shape info";
+  const char* path = nullptr;
+  const int parsed = ParseKitCommandLine(command, InfoHelp, argc, argv, {}, {&path}, {"FILE.frm"});
+  if (parsed >= 0) return parsed;
+  const std::string file = path;
   static PointSet set;
-  if (!Load(set, file)) return 1;
+  if (!Load(command, set, file)) return ExitShowFailed;
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return Fail("cannot read the size of " + file);
+  if (ec) return Fail(command, "cannot read the size of '" + file + "'", ExitBadInput);
   const int n = size / 2 >= PointCapacity ? PointCapacity : static_cast<int>(size / 2);
   int minX = set[0].x, maxX = minX, minY = set[0].y, maxY = minY;
   for (int i = 0; i < n; ++i) {
@@ -147,15 +141,25 @@ int Info(const Arguments& a) {
   return 0;
 }
 
-int Preview(const Arguments& a) {
-  if (a.positional.size() != 2) return Usage("preview takes a shape file and a PNG file to write");
+int Preview(int argc, char** argv) {
+  const char* command = "shape preview";
+  const char *file = nullptr, *out = nullptr, *morph = nullptr;
+  const int parsed =
+      ParseKitCommandLine(command, PreviewHelp, argc, argv, {TextOption("--morph", &morph)},
+                          {&file, &out}, {"FILE.frm", "OUT"});
+  if (parsed >= 0) return parsed;
+  if (!PictureFormat(out))
+    return Fail(command,
+                std::string("cannot tell the picture format from '") + out +
+                    "': use .png, .bmp, .jpg or .tga",
+                ExitUsage);
   RuntimeStartup();
   // The shape shown alone is ShapeB at phase 0; --morph's is ShapeA.
   static PointSet shown, towards;
-  if (!Load(shown, a.positional[0])) return 1;
+  if (!Load(command, shown, file)) return ExitShowFailed;
   std::vector<uint8_t> phases{0};
-  if (!a.morph.empty()) {
-    if (!Load(towards, a.morph)) return 1;
+  if (morph) {
+    if (!Load(command, towards, morph)) return ExitShowFailed;
     phases = {0, 81, 128, 162, 255};  // ShapeA weighs 0, 58, 129, 181, 255 of 255
   } else {
     towards = shown;
@@ -176,120 +180,107 @@ int Preview(const Arguments& a) {
   std::vector<uint8_t> rgb;
   ScaledRgb(strip, 1, rgb);
   std::string error;
-  if (!WritePng(a.positional[1], rgb.data(), strip.width, height, error)) return Fail(error);
-  return 0;
-}
-
-// An option's whole number within [low, high], or `fallback` when it is not given.
-bool ParseNumber(const std::string& text, int low, int high, int fallback, int& number) {
-  number = fallback;
-  if (text.empty()) return true;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || value < low || value > high) return false;
-  number = static_cast<int>(value);
-  return true;
+  if (!WritePicture(out, rgb.data(), strip.width, height, error))
+    return Fail(command, error, ExitCannotWrite);
+  return ExitDone;
 }
 
 // --points and --size, shared by the two makers.
 struct Making {
-  int count = MaxShapePoints, size = 256;
+  long count = MaxShapePoints, size = 256;
 };
 
-int ParseMaking(const Arguments& a, Making& m) {
-  if (!ParseNumber(a.points, 1, MaxShapePoints, MaxShapePoints, m.count))
-    return Usage("--points needs a whole number from 1 to 4001");
-  if (!ParseNumber(a.size, 2, 256, 256, m.size))
-    return Usage("--size needs a whole number from 2 to 256");
-  return 0;
-}
-
-int WriteShape(const Outline& outline, const Making& m, const std::string& out,
+int WriteShape(const char* command, const Outline& outline, const Making& m, const char* out,
                const std::string& what) {
-  const std::vector<uint8_t> records = ShapeRecords(outline, m.count, m.size);
-  if (records.empty()) return Fail(what + " has no outline");
+  const std::vector<uint8_t> records =
+      ShapeRecords(outline, static_cast<int>(m.count), static_cast<int>(m.size));
+  if (records.empty()) return Fail(command, what + " has no outline", ExitBadInput);
   std::string error;
-  if (!WriteFileWhole(out, records, error)) return Fail(error);
-  return 0;
+  if (!WriteFileWhole(out, records, error)) return Fail(command, error, ExitCannotWrite);
+  return ExitDone;
 }
 
-int FromImage(const Arguments& a) {
-  if (a.positional.size() != 2)
-    return Usage("from-image takes a picture and a shape file to write");
+int FromImage(int argc, char** argv) {
+  const char* command = "shape from-image";
+  const char *picture = nullptr, *out = nullptr;
   Making making;
-  if (const int code = ParseMaking(a, making)) return code;
-  uint64_t maxPixels = DefaultPicturePixels;
-  if (!a.maxPixels.empty()) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(a.maxPixels.c_str(), &end, 10);
-    if (end == a.maxPixels.c_str() || *end != '\0' || a.maxPixels[0] == '-' || value < 1 ||
-        value > 1000000000)
-      return Usage("--max-pixels needs a whole number from 1 to 1000000000");
-    maxPixels = value;
-  }
+  long maxPixels = static_cast<long>(DefaultPicturePixels);
+  const int parsed = ParseKitCommandLine(command, FromImageHelp, argc, argv,
+                                         {{"--points", &making.count, nullptr, 1, MaxShapePoints},
+                                          {"--size", &making.size, nullptr, 2, 256},
+                                          {"--max-pixels", &maxPixels, nullptr, 1, 1000000000}},
+                                         {&picture, &out}, {"PICTURE", "OUT.frm"});
+  if (parsed >= 0) return parsed;
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
-  if (!ReadPicture(a.positional[0], rgb, width, height, error, maxPixels)) return Fail(error);
+  if (!ReadPicture(picture, rgb, width, height, error, static_cast<uint64_t>(maxPixels)))
+    return Fail(command, error, ExitBadInput);
   Outline outline;
   if (!TraceDarkOutline(rgb, width, height, outline, error))
-    return Fail("cannot trace the picture " + a.positional[0] + ": " + error);
-  if (outline.empty()) return Fail("the picture " + a.positional[0] + " has no dark parts");
-  return WriteShape(outline, making, a.positional[1], "the picture " + a.positional[0]);
+    return Fail(command, std::string("cannot trace the picture '") + picture + "': " + error,
+                ExitBadInput);
+  if (outline.empty())
+    return Fail(command, std::string("the picture '") + picture + "' has no dark parts",
+                ExitBadInput);
+  return WriteShape(command, outline, making, out, std::string("the picture '") + picture + "'");
 }
 
-int FromText(const Arguments& a) {
-  if (a.positional.size() != 2) return Usage("from-text takes a text and a shape file to write");
+int FromText(int argc, char** argv) {
+  const char* command = "shape from-text";
+  const char *text = nullptr, *out = nullptr, *fontFile = nullptr;
   Making making;
-  if (const int code = ParseMaking(a, making)) return code;
+  const int parsed = ParseKitCommandLine(command, FromTextHelp, argc, argv,
+                                         {TextOption("--font", &fontFile),
+                                          {"--points", &making.count, nullptr, 1, MaxShapePoints},
+                                          {"--size", &making.size, nullptr, 2, 256}},
+                                         {&text, &out}, {"TEXT", "OUT.frm"});
+  if (parsed >= 0) return parsed;
 #ifdef ZELVANE_SHAPE_TEXT
-  const std::string font = a.font.empty() ? DefaultFontFile() : a.font;
+  const std::string font = fontFile ? fontFile : DefaultFontFile();
   if (font.empty())
-    return Fail(
-        "no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)");
+    return Fail(command,
+                "no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)",
+                ExitBadInput);
   std::string error;
   // A named pipe or a device would stall the font reader.
-  std::FILE* fontFile = OpenRegularInput(font, error);
-  if (!fontFile) return Fail(error);
-  std::fclose(fontFile);
+  std::FILE* opened = OpenRegularInput(font, error);
+  if (!opened) return Fail(command, error, ExitBadInput);
+  std::fclose(opened);
   Outline outline;
-  if (!TextOutline(a.positional[0], font, outline, error)) return Fail(error);
-  return WriteShape(outline, making, a.positional[1], "the text '" + a.positional[0] + "'");
+  if (!TextOutline(text, font, outline, error)) return Fail(command, error, ExitBadInput);
+  return WriteShape(command, outline, making, out, std::string("the text '") + text + "'");
 #else
-  return Fail("from-text is not in this build (it was built without FreeType)");
+  (void)fontFile;
+  return Fail(command, "from-text is not in this build (it was built without FreeType)", ExitUsage);
 #endif
 }
 
 }  // namespace
 
 int ShapeCommand(int argc, char** argv) {
+  const char* command = "shape";
   if (argc < 1) {
-    std::fputs(ShapeHelp, stderr);
-    return 2;
+    PrintKitHelp(ShapeHelp, stderr);
+    return ExitUsage;
   }
-  const std::string command = argv[0];
-  if (command == "-h" || command == "--help") {
-    std::fputs(ShapeHelp, stdout);
-    return 0;
+  const std::string sub = argv[0];
+  if (sub == "-h" || sub == "--help") {
+    PrintKitHelp(ShapeHelp, stdout);
+    return ExitDone;
+  }
+  if (sub == "--version") {
+    PrintKitVersion();
+    return ExitDone;
   }
   struct Sub {
     const char* name;
-    int (*run)(const Arguments&);
-    std::vector<std::string> options;
+    int (*run)(int argc, char** argv);
   };
-  const Sub subs[] = {{"info", Info, {}},
-                      {"preview", Preview, {"--morph"}},
-                      {"from-image", FromImage, {"--points", "--size", "--max-pixels"}},
-                      {"from-text", FromText, {"--font", "--points", "--size"}}};
-  for (const Sub& sub : subs) {
-    if (command != sub.name) continue;
-    const Arguments a = Parse(argc - 1, argv + 1, sub.options);
-    if (a.help) {
-      std::fputs(ShapeHelp, stdout);
-      return 0;
-    }
-    if (!a.error.empty()) return Usage(a.error);
-    return sub.run(a);
-  }
-  return Usage("unknown shape command '" + command + "'");
+  const Sub subs[] = {
+      {"info", Info}, {"preview", Preview}, {"from-image", FromImage}, {"from-text", FromText}};
+  for (const Sub& candidate : subs)
+    if (sub == candidate.name) return candidate.run(argc - 1, argv + 1);
+  return Fail(command, "unknown shape command '" + sub + "' (see 'zelvane-kit shape --help')",
+              ExitUsage);
 }

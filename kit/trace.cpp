@@ -6,6 +6,7 @@
 
 #include "kit/kit.h"
 #include "kit/options.h"
+#include "kit/show_files.h"
 #include "kit/trace_line.h"
 #include "platform/headless.h"
 #include "runtime/runtime.h"
@@ -24,10 +25,7 @@ const char* TraceHelp =
     "\n"
     "Options:\n"
     "  --frames N   stop after N frames (N >= 1)\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "Exit status: 0 when the show ends or N frames ran, 1 after the show's error report (on\n"
-    "standard error), 2 for a bad command line, 3 when standard output cannot be written.\n";
+    "  -h, --help   show this help\n";
 
 }  // namespace
 
@@ -51,7 +49,7 @@ int TraceCommand(int argc, char** argv) {
     if (std::ferror(stdout)) throw ProgramEnd{ExitCannotWrite};
     if (frame == limit) throw ProgramEnd{0};
   });
-  const int code = RunShowProgram();
+  const int code = RunShowForKit("trace");
   headless::SetPresentHook(nullptr);
   std::fflush(stdout);
   return code;

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "kit/show_files.h"
 #include "platform/headless.h"
 #include "platform/paletted.h"
 #include "runtime/runtime.h"
 #include "show/show.h"
 
-int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
+int RunShowImages(const char* command, bool mosaic, const std::function<bool(long number)>& wanted,
                   const std::function<bool(const ShownFrame& frame)>& shown) {
   WindowImage image;
   image.width = mosaic ? MosaicWidth : WindowWidth;
@@ -36,7 +37,7 @@ int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
     }
     if (!more) throw ProgramEnd{0};
   });
-  const int code = RunShowProgram();
+  const int code = RunShowForKit(command);
   headless::SetPresentHook(nullptr);
   return code;
 }

@@ -35,8 +35,9 @@ struct KitOutOfMemory {};
 // number `wanted` accepts, `shown` gets the window image as it stands then: the three background
 // copies from the frame's first step and the main image (or the closing picture), 1,024 x 790, or
 // the whole 1,280 x 960 mosaic. `shown` returns false to end the show there. Returns the show's
-// exit code: 0 at its end or when `shown` stopped it, 1 after its error report on standard error.
-int RunShowImages(bool mosaic, const std::function<bool(long number)>& wanted,
+// exit code: 0 at its end or when `shown` stopped it, 1 after its error report on standard error
+// and the kit's line for `command` naming the file it failed on.
+int RunShowImages(const char* command, bool mosaic, const std::function<bool(long number)>& wanted,
                   const std::function<bool(const ShownFrame& frame)>& shown);
 
 // The image enlarged `scale` times with nearest-neighbour pixels, as 8-bit RGB, rows top-down.

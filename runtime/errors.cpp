@@ -1,7 +1,8 @@
+#include "runtime/errors.h"
+
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "runtime/errors.h"
 
 std::string InOutErrorText(int code) {
   switch (code) {

@@ -83,7 +83,10 @@ TEST_F(WholeShow, KitTracePrintsEveryFrame) {
   EXPECT_TRUE(
       std::regex_match(ReadText("err.txt"),
                        std::regex("Exception EInOutError in Modul zelvane-kit bei [0-9A-F]{8}\\.\n"
-                                  "Datei nicht gefunden\\.\n")));
+                                  "Datei nicht gefunden\\.\n"
+                                  "zelvane-kit trace: the show file 'quorl\\.frm' in .* is "
+                                  "missing; run the kit in a folder that holds the seven show "
+                                  "files, such as .*\n")));
 
   for (const char* bad : {"--frames 0", "--frames x", "--frames", "--bogus"}) {
     const int code =

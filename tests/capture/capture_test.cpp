@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "image/surface.h"
+#include "kit/exit_codes.h"
 #include "kit/png.h"
 #include "kit/trace_line.h"
 #include "platform/headless.h"
@@ -305,7 +306,7 @@ TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
     int code;
     const char* says;
   } cases[] = {
-      {nullptr, 2, "ffmpeg program is not on PATH"},
+      {nullptr, 6, "ffmpeg program is not on PATH"},
       {"for a; do last=$a; done; echo junk >\"${last#file:}\"; exit 1", 3,
        "ffmpeg failed (exit status 1)"},
       {"for a; do last=$a; done; /bin/cat >\"${last#file:}\"; exit 7", 3,
@@ -368,20 +369,33 @@ TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
   fs::remove("kreis.frm");
   const Result trace = Kit("trace");
   ASSERT_EQ(trace.code, 1);
-  ASSERT_NE(trace.err, "");
+  // The show's report, then the kit's line naming the file, the folder and what to do.
+  EXPECT_EQ(trace.err.substr(trace.err.find('\n') + 1, 22), "Datei nicht gefunden.\n");
+  EXPECT_NE(trace.err.find("\nzelvane-kit trace: the show file 'kreis.frm' in " +
+                           fs::current_path().string() +
+                           " is missing; run the kit in a folder that holds the seven show files"),
+            std::string::npos)
+      << trace.err;
+  EXPECT_EQ(std::count(trace.err.begin(), trace.err.end(), '\n'), 3) << trace.err;
+  // Every command gives the same text, under its own name.
+  const auto asTrace = [](std::string err, const std::string& command) {
+    const size_t at = err.find("zelvane-kit " + command + ":");
+    if (at != std::string::npos) err.replace(at, 12 + command.size(), "zelvane-kit trace");
+    return err;
+  };
   const Result render = Kit("render out --from 250 --to 260");
   EXPECT_EQ(render.code, 1);
-  EXPECT_EQ(render.err, trace.err);
+  EXPECT_EQ(asTrace(render.err, "render"), trace.err);
   EXPECT_EQ(FilesIn("out"),
             (std::set<std::string>{"frame-0250.png", "frame-0251.png", "frame-0252.png",
                                    "frame-0253.png", "frame-0254.png", "frame-0255.png"}));
   const Result record = Kit("record cut.mp4 --from 250");
   EXPECT_EQ(record.code, 1);
-  EXPECT_EQ(record.err, trace.err);
+  EXPECT_EQ(asTrace(record.err, "record"), trace.err);
   EXPECT_EQ(Probe("cut.mp4")["nb_read_frames"], "6");
   const Result frame = Kit("frame 256 late.png");
   EXPECT_EQ(frame.code, 1);
-  EXPECT_EQ(frame.err, trace.err);
+  EXPECT_EQ(asTrace(frame.err, "frame"), trace.err);
   EXPECT_FALSE(fs::exists("late.png"));
 }
 
@@ -399,7 +413,9 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
     const char* says;
   } bad[] = {
       {"frame", "missing N"},
-      {"frame 12", "missing OUT.png"},
+      {"frame 12", "missing OUT"},
+      {"frame 5 x.gif", "cannot tell the picture format from 'x.gif'"},
+      {"frame 5 x", "cannot tell the picture format"},
       {"frame 0 x.png", "N must be a frame from 1 to 1930, not '0'"},
       {"frame 1931 x.png", "not '1931'"},
       {"frame 2x x.png", "not '2x'"},
@@ -411,7 +427,7 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
       {"render out --from 10 --to 5", "--from 10 comes after --to 5"},
       {"render out --every 0", "--every needs a whole number from 1 to 1930"},
       {"render out --fps 3", "unknown option '--fps'"},
-      {"record out.webm", "cannot tell the container from 'out.webm'"},
+      {"record out.flv", "cannot tell the container from 'out.flv'"},
       {"record out", "cannot tell the container"},
       {"record out.mp4 --fps 0", "--fps needs a whole number from 1 to 1000"},
       {"record out.mp4 --fps 99999999999999999999", "--fps needs"},
@@ -427,4 +443,68 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
   }
   EXPECT_FALSE(fs::exists("x.png"));
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// help, help COMMAND [SUB] and COMMAND [SUB] --help print the same, and every help ends with the
+// one exit-code table.
+TEST_F(Capture, HelpIsTheSameEverywhereAndEndsWithTheExitCodes) {
+  std::string table = "Exit status, the same for every zelvane-kit command:\n";
+  for (const KitExitRow& row : KitExitTable) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-6s %s\n", row.code, row.meaning);
+    table += line;
+  }
+  const Result top = Kit("--help");
+  EXPECT_EQ(top.code, 0);
+  EXPECT_EQ(Kit("help").out, top.out);
+  EXPECT_EQ(Kit("-h").out, top.out);
+  const std::vector<std::string> commands = {
+      "trace", "bench",      "frame",         "render",           "record",         "play",
+      "shape", "shape info", "shape preview", "shape from-image", "shape from-text"};
+  std::vector<std::string> all = {""};
+  all.insert(all.end(), commands.begin(), commands.end());
+  for (const std::string& command : all) {
+    SCOPED_TRACE("'" + command + "'");
+    const Result help = Kit(command + " --help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    ASSERT_GE(help.out.size(), table.size());
+    EXPECT_EQ(help.out.substr(help.out.size() - table.size()), table);
+    if (command.empty()) continue;
+    EXPECT_EQ(help.out.rfind("Usage: zelvane-kit " + command, 0), 0u) << help.out;
+    EXPECT_EQ(Kit("help " + command).out, help.out);
+  }
+  const Result version = Kit("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("zelvane-kit ", 0), 0u);
+  EXPECT_EQ(Kit("frame --version").out, version.out);
+  EXPECT_EQ(Kit("help nothing").code, 2);
+  EXPECT_EQ(Kit("").code, 2);
+}
+
+// OUT's extension names the format; `--` lets a name start with '-'.
+TEST_F(Capture, FramePicturesComeInTheFormatTheirNameSays) {
+  const struct {
+    const char* name;
+    std::string magic;
+    bool exact;
+  } formats[] = {
+      {"f.png", "\x89PNG", true},       {"f.BMP", "BM", true},
+      {"f.jpg", "\xff\xd8\xff", false}, {"f.jpeg", "\xff\xd8\xff", false},
+      {"-f.png", "\x89PNG", true},
+  };
+  ASSERT_EQ(Kit("frame 383 reference.png").code, 0);
+  const Rgb reference = Picture("reference.png");
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    const Result run = Kit(std::string("frame 383 -- ") + f.name);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadText(f.name).substr(0, f.magic.size()), f.magic);
+    // Our reader has no JPEG; the exact formats read back as the PNG does.
+    if (f.exact) {
+      const Rgb picture = Picture(f.name);
+      EXPECT_EQ(picture.width, 1024);
+      EXPECT_EQ(picture.bytes, reference.bytes);
+    }
+  }
 }

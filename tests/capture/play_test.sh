@@ -18,6 +18,17 @@ done
 work=$(mktemp -d)
 cp "$assets"/*.frm "$assets"/01.bmp "$work"/
 cd "$work"
+# No display: one line saying so and exit 3, also when SDL would fall back to a driver that
+# shows nothing.
+for driver in "" offscreen dummy; do
+  set +e
+  env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} "$kit" play --fps 0 >out.txt 2>err.txt
+  code=$?
+  set -e
+  [ $code = 3 ] || { echo "FAIL: play without a display ('$driver') gave $code, not 3" >&2; exit 1; }
+  grep -q '^zelvane-kit play: cannot open a window' err.txt && [ "$(wc -l <err.txt)" = 1 ] ||
+    { echo "FAIL: play without a display ('$driver') said:" >&2; cat err.txt >&2; exit 1; }
+done
 xvfb=
 player=
 cleanup() {
@@ -75,7 +86,29 @@ wait "$player" || fail "fast run exit status $?"
 player=
 [ $seen = 1 ] || fail "the closing frame never showed in the title"
 
-# 2. Paused, the frame stays; each right arrow adds one; Space resumes; Escape quits with 0.
+# A display, but SDL told to use a driver that shows nothing: refused as well.
+set +e
+SDL_VIDEODRIVER=offscreen "$kit" play --fps 0 >out.txt 2>err.txt
+code=$?
+set -e
+[ $code = 3 ] && grep -q "cannot open a window: no display here (SDL's video driver is 'offscreen')" err.txt ||
+  fail "play on the offscreen driver gave $code: $(cat err.txt)"
+
+# 2. Too large for the 1280 x 1024 screen: the largest whole scale that fits, and a line saying so.
+"$kit" play --fps 30 --scale 3 2>scale.txt &
+player=$!
+id=$(window)
+sleep 0.3
+geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
+xdotool key --window "$id" Escape 2>/dev/null || true
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+player=
+[ "$geometry" = 1024x790 ] || fail "--scale 3 on 1280x1024 gave a window of $geometry"
+grep -q -- '--scale 3 makes the window larger than the screen.*playing at --scale 1' scale.txt ||
+  fail "--scale 3 did not say it plays smaller: $(cat scale.txt)"
+
+# 3. Paused, the frame stays; each right arrow adds one; Space resumes; Escape quits with 0.
 "$kit" play --fps 30 --scale 1 &
 player=$!
 id=$(window)

@@ -1,5 +1,6 @@
 // zelvane-kit shape as a user runs it; what it writes is read back with the show's own LoadShape.
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,39 @@ void WritePicture(const std::string& name, int width, int height,
   ASSERT_TRUE(WritePng(name, rgb.data(), width, height, error)) << error;
 }
 
+// An RGBA picture (8 bits a channel, rows top-down) as a PNG file: one IDAT, no filtering. Our
+// writer has no alpha, so the transparent test pictures are made here.
+void WriteRgbaPng(const std::string& name, int width, int height,
+                  const std::function<uint32_t(int x, int y)>& rgba) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < width; ++x)
+      for (int shift : {24, 16, 8, 0}) rows.push_back(static_cast<uint8_t>(rgba(x, y) >> shift));
+  }
+  uLongf packedSize = compressBound(rows.size());
+  std::vector<uint8_t> packed(packedSize);
+  ASSERT_EQ(compress(packed.data(), &packedSize, rows.data(), rows.size()), Z_OK);
+  packed.resize(packedSize);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    for (int shift : {24, 16, 8, 0}) png += static_cast<char>(data.size() >> shift);
+    std::string body = type;
+    body.append(data.begin(), data.end());
+    png += body;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
+    for (int shift : {24, 16, 8, 0}) png += static_cast<char>(crc >> shift);
+  };
+  std::vector<uint8_t> header;
+  for (int value : {width, height})
+    for (int shift : {24, 16, 8, 0}) header.push_back(static_cast<uint8_t>(value >> shift));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  std::ofstream(name, std::ios::binary) << png;
+}
+
 // The byte range's middle, 127.5, in show coordinates.
 constexpr double MiddleX = 0.5, MiddleY = -0.5;
 
@@ -154,6 +188,30 @@ void ExpectUprightL(const std::vector<Point>& points) {
   EXPECT_EQ(topRight, 0);
   EXPECT_GT(topLeft, 0);
   EXPECT_GT(bottomRight, 0);
+}
+
+// Transparent pixels are light ground, whatever colour they hold; the usual transparent black
+// background must not make the whole picture one dark square.
+TEST_F(ShapeKit, TransparentPixelsCountAsLightGround) {
+  Square();
+  const auto inside = [](int x, int y) { return x >= 10 && x < 30 && y >= 10 && y < 30; };
+  const struct {
+    const char* name;
+    uint32_t ground, figure;
+  } pictures[] = {
+      {"clear-black.png", 0x00000000, 0x000000ff},
+      {"clear-white.png", 0xffffff00, 0x000000ff},
+      {"clear-red.png", 0xff000000, 0x000000ff},
+  };
+  ASSERT_EQ(Kit({"from-image", "square.png", "square.frm"}).code, 0);
+  const std::string square = ReadText("square.frm");
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    WriteRgbaPng(p.name, 40, 40, [&](int x, int y) { return inside(x, y) ? p.figure : p.ground; });
+    const KitRun run = Kit({"from-image", p.name, "out.frm"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadText("out.frm"), square);
+  }
 }
 
 TEST_F(ShapeKit, PicturesReadTheRightWayRoundOnScreen) {
@@ -250,7 +308,12 @@ TEST_F(ShapeKit, InfoAgreesWithLoadShape) {
 TEST_F(ShapeKit, UnloadableFilesGiveTheShowsReport) {
   Write("empty.frm", {});
   Write("odd.frm", {1, 2, 3, 4, 5, 6, 7});
-  for (const std::string file : {"empty.frm", "odd.frm", "missing.frm"}) {
+  const struct {
+    std::string file, problem;
+  } cases[] = {{"empty.frm", "it is empty or has an odd number of bytes"},
+               {"odd.frm", "it is empty or has an odd number of bytes"},
+               {"missing.frm", "it is missing"}};
+  for (const auto& [file, problem] : cases) {
     SCOPED_TRACE(file);
     std::string message;
     try {
@@ -265,10 +328,13 @@ TEST_F(ShapeKit, UnloadableFilesGiveTheShowsReport) {
       const KitRun run = Kit(args);
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.out, "");
-      // The module is the kit, where the show names itself; the rest is the show's report.
       const std::string head = "Exception EInOutError in Modul zelvane-kit bei ";
       ASSERT_EQ(run.err.rfind(head, 0), 0u) << run.err;
-      EXPECT_EQ(run.err.substr(head.size() + 8), ".\n" + message + ".\n");
+      // The module is the kit, where the show names itself; the rest is the show's report, then
+      // the kit's own line naming the file.
+      EXPECT_EQ(run.err.substr(head.size() + 8), ".\n" + message + ".\nzelvane-kit shape " +
+                                                     args[0] + ": cannot load the shape file '" +
+                                                     file + "': " + problem + "\n");
       EXPECT_FALSE(fs::exists("p.png"));
     }
   }
@@ -332,24 +398,27 @@ TEST_F(ShapeKit, BadInputGivesOneLineAndNoFile) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {{"from-image", "missing.png", "out.frm"}, 1, "missing.png"},
-      {{"from-image", "words.png", "out.frm"}, 1, "words.png"},
-      {{"from-image", "white.png", "out.frm"}, 1, "no dark parts"},
-      {{"from-image", "square.png", "no/such/folder/out.frm"}, 1, "out.frm"},
+      {{"from-image", "missing.png", "out.frm"}, 5, "missing.png"},
+      {{"from-image", "words.png", "out.frm"}, 5, "words.png"},
+      {{"from-image", "white.png", "out.frm"}, 5, "no dark parts"},
+      {{"from-image", "square.png", "no/such/folder/out.frm"}, 3, "out.frm"},
       {{"from-image", "square.png", "out.frm", "--points", "0"}, 2, "--points"},
       {{"from-image", "square.png", "out.frm", "--points", "4002"}, 2, "--points"},
       {{"from-image", "square.png", "out.frm", "--points", "12x"}, 2, "--points"},
-      {{"from-image", "square.png", "out.frm", "--points"}, 2, "needs a value"},
+      {{"from-image", "square.png", "out.frm", "--points"}, 2, "--points needs a whole number"},
       {{"from-image", "square.png", "out.frm", "--size", "1"}, 2, "--size"},
-      {{"from-image", "square.png"}, 2, "from-image takes"},
+      {{"from-image", "square.png"}, 2, "missing OUT.frm"},
+      {{"info"}, 2, "missing FILE.frm"},
+      {{"preview", "a.frm", "a.gif"}, 2, "cannot tell the picture format from 'a.gif'"},
       {{"from-image", "square.png", "out.frm", "--font", "x.ttf"}, 2, "unknown option"},
       {{"shape-up", "square.png"}, 2, "unknown shape command"},
 #ifdef ZELVANE_SHAPE_TEXT
-      {{"from-text", " ", "out.frm"}, 1, "no outline"},
-      {{"from-text", "\xe4\xb8\x80", "out.frm"}, 1, "U+4E00"},
-      {{"from-text", "\xff", "out.frm"}, 1, "UTF-8"},
-      {{"from-text", "A", "out.frm", "--font", "missing.ttf"}, 1, "missing.ttf"},
-      {{"from-text", "A", "out.frm", "--font", "words.png"}, 1, "words.png"},
+      {{"from-text", " ", "out.frm"}, 5, "no outline"},
+      {{"from-text", "\xe4\xb8\x80", "out.frm"}, 5, "U+4E00"},
+      {{"from-text", "\xff", "out.frm"}, 5, "UTF-8"},
+      {{"from-text", "A", "out.frm", "--font", "missing.ttf"}, 5, "missing.ttf"},
+      {{"from-text", "A", "out.frm", "--font", "words.png"}, 5, "words.png"},
+      {{"from-text", "-A", "out.frm"}, 2, "unknown option '-A'"},
 #endif
   };
   for (const Case& c : cases) {
@@ -359,7 +428,8 @@ TEST_F(ShapeKit, BadInputGivesOneLineAndNoFile) {
     const KitRun run = Kit(c.args);
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("zelvane-kit shape: ", 0), 0u) << run.err;
+    const std::string name = c.args[0] == "shape-up" ? "shape: " : "shape " + c.args[0] + ": ";
+    EXPECT_EQ(run.err.rfind("zelvane-kit " + name, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     std::vector<std::string> left;
@@ -376,9 +446,9 @@ TEST_F(ShapeKit, FailedWritesKeepTheOldFile) {
   Write("out.frm", {1, 2});
   fs::create_directory("out.frm.dir");
   // A folder in the way of the output's name cannot be replaced by a file.
-  ASSERT_EQ(Kit({"from-image", "square.png", "out.frm.dir"}).code, 1);
+  ASSERT_EQ(Kit({"from-image", "square.png", "out.frm.dir"}).code, 3);
   EXPECT_TRUE(fs::is_directory("out.frm.dir"));
-  ASSERT_EQ(Kit({"from-image", "white.png", "out.frm"}).code, 1);
+  ASSERT_EQ(Kit({"from-image", "white.png", "out.frm"}).code, 5);
   EXPECT_EQ(fs::file_size("out.frm"), 2u);
 }
 
