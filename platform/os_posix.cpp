@@ -15,6 +15,17 @@
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The module is the .wasm file the page or node loaded.
+EM_JS(void, WasmFileName, (char* name, int size), {
+  var file =
+      String(typeof wasmBinaryFile == "string" ? wasmBinaryFile : "").split('?')[0].split('#')[0];
+  var slash = Math.max(file.lastIndexOf('/'), file.lastIndexOf(String.fromCharCode(92)));
+  stringToUTF8(file.substring(slash + 1), name, size);
+});
+#endif
 
 namespace platform {
 
@@ -130,6 +141,11 @@ void ExitProcessNow(unsigned code) {
 }
 
 void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& offset) {
+#if defined(__EMSCRIPTEN__)
+  // WebAssembly code has no addresses; a return address is the call's offset in the .wasm file.
+  offset = reinterpret_cast<uintptr_t>(address);
+  WasmFileName(name, static_cast<int>(nameSize));
+#else
   offset = 0;
   std::snprintf(name, nameSize, "%s", "");
   char path[4096] = "";
@@ -150,6 +166,7 @@ void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& 
 #endif
   const char* slash = std::strrchr(path, '/');
   std::snprintf(name, nameSize, "%s", slash ? slash + 1 : path);
+#endif
 }
 
 }  // namespace platform
