@@ -1,24 +1,23 @@
 // The show's window in a web page. Presentations are composed into a 1,024 x 790 image for the
 // page's canvas, and after each frame the page says whether the show goes on at once, later
-// (pacing, pause, a turn of the browser's event loop) or ends: the page's say is the window's
-// quit message, so the show ends after its frame as it does when a desktop window is closed.
+// (pacing, pause, a turn of the browser's event loop) or ends: ending is the window's quit
+// message, so the show stops after its frame as it does when a desktop window is closed.
 // The page's side of these calls is web/page.js.
 #include "platform/web.h"
 
 #include <emscripten.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/surface.h"
+#include "platform/paletted.h"
 
-// Asks the page before a frame's first presentation whether to draw it (a frame nobody sees need
-// not be drawn: the next drawn frame covers the whole window again).
+// Asks the page before a frame's first presentation whether to draw that frame: a frame nobody
+// sees need not be drawn, as the next drawn frame covers the whole window again.
 EM_JS(int, PageWantsFrame, (int frame), { return Module.zelvaneWantsFrame(frame); });
 // After a frame's main image: the page shows it if drawn, then wakes the show with 0 to go on or
-// 1 to end it. The show is suspended meanwhile (Asyncify) unless the page answers at once.
+// 1 to end it. Meanwhile the show is suspended (Asyncify), unless the page answers at once.
 EM_JS(int, PageFrameShown, (int frame, int drawn), {
   return Asyncify.handleSleep(function(wakeUp) { Module.zelvaneFrameShown(frame, drawn, wakeUp); });
 });
@@ -29,6 +28,7 @@ namespace {
 std::vector<uint32_t> Composed(web::WindowWidth* web::WindowHeight);  // 0x00RRGGBB
 std::vector<uint32_t> Rgba(web::WindowWidth* web::WindowHeight);      // bytes R, G, B, 255
 
+web::PresentHook Hook = nullptr;
 platform::WindowProcedure Procedure = nullptr;
 int WindowToken = 0;
 
@@ -36,24 +36,15 @@ int Frame = 0;            // main images presented in this run
 bool FrameOpen = false;   // the next frame has presented something
 bool Drawing = false;     // that frame is drawn
 bool MainShown = false;   // its main image is in the open presentation group
-bool QuitWanted = false;  // the page ended the show
-bool Tracing = false;
-uint32_t BackgroundCrc = 0;
-std::string Trace;
-
-uint32_t Crc(const uint8_t* bytes, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size)));
-}
+bool QuitWanted = false;  // the page ends the show
 
 }  // namespace
 
 namespace web {
 
-void StartRun(bool tracing) {
+void StartRun() {
   Frame = 0;
   FrameOpen = Drawing = MainShown = QuitWanted = false;
-  Tracing = tracing;
-  Trace.clear();
   std::fill(Composed.begin(), Composed.end(), 0u);
   std::fill(Rgba.begin(), Rgba.end(), 0xFF000000u);
 }
@@ -62,8 +53,8 @@ const uint8_t* WindowRgba() {
   return reinterpret_cast<const uint8_t*>(Rgba.data());
 }
 
-const std::string& TraceText() {
-  return Trace;
+void SetPresentHook(PresentHook hook) {
+  Hook = hook;
 }
 
 }  // namespace web
@@ -93,33 +84,25 @@ void DispatchTakenMessage(const Message& record) {
 }
 
 intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
+  // The system's close command destroys the window, as on Windows.
   if (message == MessageClose && Procedure) Procedure(window, MessageDestroy, 0, 0);
   return 0;
 }
 
 void BeginPresent(WindowHandle) {}
 
-void PresentSurface(const Surface& surface, int x, int y) {
+void PresentSurface(const PalettedImage& image, int x, int y) {
   if (!FrameOpen) {
     FrameOpen = true;
     Drawing = PageWantsFrame(Frame + 1) != 0;
   }
-  if (Drawing) DrawSurface(surface, x, y, Composed.data(), web::WindowWidth, web::WindowHeight);
+  if (Drawing) DrawPaletted(image, x, y, Composed.data(), web::WindowWidth, web::WindowHeight);
+  if (Hook) Hook(image, x, y);
   // The background copies come first in a frame; the main image at (0, 0) ends it.
-  if (x != 0 || y != 0) {
-    if (Tracing && x == 640 && y == 0)
-      BackgroundCrc = Crc(surface.pixels.data(), surface.pixels.size());
-    return;
-  }
-  ++Frame;
-  FrameOpen = false;
-  MainShown = true;
-  if (Tracing) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%d %08x %08x %08x\n", Frame,
-                  Crc(surface.pixels.data(), surface.pixels.size()), BackgroundCrc,
-                  Crc(surface.palette, sizeof surface.palette));
-    Trace += line;
+  if (x == 0 && y == 0) {
+    ++Frame;
+    FrameOpen = false;
+    MainShown = true;
   }
 }
 

@@ -1,21 +1,24 @@
-// What the web page's window offers the page program that drives it: the composed window image,
-// a trace of every frame, and the page's say over when the show goes on (platform/web.cpp).
+// What the web page's window offers the page program that drives it (web/page.cpp): the composed
+// window image, a look at every presentation, and a fresh start for each run of the show.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/platform.h"
 
 namespace web {
 
 constexpr int WindowWidth = 1024, WindowHeight = 790;
 
-// Clears the window and the frame count for a new run of the show; with `tracing`, every frame
-// adds its trace line (the kit's format) to TraceText().
-void StartRun(bool tracing);
+// Clears the window and its frame count for a new run of the show.
+void StartRun();
 
 // The window as the page's canvas takes it: WindowWidth x WindowHeight pixels of R, G, B, 255,
-// rows top-down; it holds the last frame the page asked to see.
+// rows top-down, as it stood after the last frame the page asked to see.
 const uint8_t* WindowRgba();
-const std::string& TraceText();
+
+// Called for every picture presented, with its position in the window; null for none.
+using PresentHook = void (*)(const platform::PalettedImage& image, int x, int y);
+void SetPresentHook(PresentHook hook);
 
 }  // namespace web

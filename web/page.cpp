@@ -1,23 +1,46 @@
 // The page program: what the web page calls in the WebAssembly module. It runs the very same show
-// on the web window (platform/web.cpp), and makes shapes from pictures with the kit's outline
-// code, which the page uses for shapes made from a typed word.
+// on the web window (platform/web.cpp), traces it as the kit does, and makes shapes from pictures
+// with the kit's outline code, which the page uses for shapes made from a typed word.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/shape_outline.h"
+#include "kit/trace_line.h"
 #include "platform/web.h"
 #include "show/show.h"
 
+namespace {
+
+std::string Trace;
+long TracedFrames = 0;
+uint32_t BackgroundCrc = 0;
+
+// As zelvane-kit trace numbers and checks the frames.
+void TraceFrame(const platform::PalettedImage& image, int x, int y) {
+  if (x == 640 && y == 0) BackgroundCrc = PixelCrc(image);
+  if (x != 0 || y != 0) return;
+  Trace += TraceLine(++TracedFrames, image, BackgroundCrc) + "\n";
+}
+
+}  // namespace
+
 extern "C" {
 
-// One whole run of the show on the files in the current folder; the exit code as the desktop
-// program gives it (1 after the error report). Suspends whenever the page waits between frames.
+// One whole run of the show on the files in the current folder; the exit code the desktop
+// program gives (1 after the error report). With `tracing`, zelvane_trace_text() then holds the
+// kit's trace of the run. Suspends whenever the page waits between frames.
 EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
-  web::StartRun(tracing != 0);
-  return RunShowProgram();
+  Trace.clear();
+  TracedFrames = 0;
+  web::StartRun();
+  web::SetPresentHook(tracing ? TraceFrame : nullptr);
+  const int code = RunShowProgram();
+  web::SetPresentHook(nullptr);
+  return code;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {
@@ -25,7 +48,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* zelvane_trace_text() {
-  return web::TraceText().c_str();
+  return Trace.c_str();
 }
 
 // The shape file of the dark parts' outline of an RGBA picture (as a canvas gives it): `count`
