@@ -57,6 +57,11 @@ function frameShown(frame, drawn, wake) {
   run.frame = frame;
   if (drawn) paint();
   if (run.ending) return wake(1);
+  // The closing picture is the last frame and stays on the canvas; past it the show only ends.
+  if (frame >= FRAMES && !run.tracing) {
+    want.target = null;
+    return wake(0);
+  }
   const now = performance.now();
   if (run.tracing) return breathe(now, 50, wake);
   if (want.target !== null) {
@@ -158,6 +163,7 @@ function paint() {
   const pixels = new Uint8ClampedArray(zelvane.HEAPU8.buffer, zelvane._zelvane_window_rgba(),
                                        WIDTH * HEIGHT * 4);
   context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+  screen.dataset.frame = run.frame;
   ++shownCount;
 }
 
@@ -188,6 +194,8 @@ function statusText() {
 
 function updateButtons() {
   $('play').textContent = want.playing && run.active ? 'Pause' : 'Play';
+  document.body.dataset.state = run.failed ? 'failed' : run.ended ? 'ended'
+      : !run.active ? 'stopped' : run.wake && !want.playing ? 'paused' : 'running';
   $('status').textContent = want.target !== null ? $('status').textContent : statusText();
 }
 
@@ -231,6 +239,10 @@ function startRun(wishes = {}) {
 // A run of the show on the current files, shown from `target` (paused there unless playing).
 function beginRun({target = null, playing = want.playing, tracing = false}) {
   writeFiles();
+  // A new window: black until its first frame.
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, WIDTH, HEIGHT);
+  delete screen.dataset.frame;
   Object.assign(run, {active: true, frame: 0, wake: null, ending: false, ended: false,
                       failed: false, tracing});
   want.playing = playing;
@@ -427,6 +439,7 @@ function useWordShape() {
   files.set(slot, {bytes: wordShape.bytes, source: `the word "${wordShape.word}"`});
   showFiles();
   startRun({target: SHAPE_FRAME[slot], playing: false});
+  $('stage').scrollIntoView({behavior: 'smooth'});
 }
 
 function download(bytes, name, type) {

@@ -1,0 +1,105 @@
+// Shared by the browser build's tests: the programs under test, folders of show files, the
+// native kit's frames as RGB bytes.
+'use strict';
+const assert = require('node:assert');
+const {spawnSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const source = path.resolve(__dirname, '../..');
+const webBuild = path.resolve(process.env.ZELVANE_WEB_BUILD || path.join(source, 'build-web'));
+const nativeKit = path.resolve(process.env.ZELVANE_NATIVE_KIT || path.join(source, 'build/zelvane-kit'));
+const assets = path.join(source, 'assets');
+const showFiles = ['quorl.frm', '1.frm', '01.bmp', 'kreis.frm', 'c64.frm', 'kreis2.frm', 'mirevan.frm'];
+const sampleTrace = fs.readFileSync(path.join(source, 'tests/data/sample-trace.txt'), 'utf8');
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvane-web-'));
+process.on('exit', () => fs.rmSync(scratch, {recursive: true, force: true}));
+
+// A copy of the sample files, spoilt by `spoil(folder)`.
+let folders = 0;
+function showFolder(spoil = () => {}) {
+  const folder = path.join(scratch, `show-${++folders}`);
+  fs.mkdirSync(folder);
+  for (const name of showFiles) fs.copyFileSync(path.join(assets, name), path.join(folder, name));
+  spoil(folder);
+  return folder;
+}
+
+function run(program, args, folder) {
+  const result = spawnSync(program, args, {cwd: folder, encoding: 'utf8', maxBuffer: 1 << 26});
+  if (result.error) throw result.error;
+  return {code: result.status, out: result.stdout, err: result.stderr};
+}
+
+const nativeTrace = (folder, ...args) => run(nativeKit, ['trace', ...args], folder);
+const webTrace = (folder, ...args) =>
+  run(process.execPath, [path.join(webBuild, 'zelvane-kit.js'), 'trace', ...args], folder);
+
+// "Exception <class> in Modul <module> bei <offset>.\n<message>" taken apart.
+function parseReport(text) {
+  const match = /^Exception (\S+) in Modul (\S+) bei ([0-9A-F]{8})\.\n(.*)$/.exec(text.trimEnd());
+  assert.ok(match, `not an error report: ${JSON.stringify(text)}`);
+  return {className: match[1], module: match[2], offset: match[3], message: match[4]};
+}
+
+// The native kit's window image after `frame`, as 1,024 x 790 RGB bytes.
+function nativeFrame(folder, frame) {
+  const file = path.join(scratch, `frame-${++folders}.png`);
+  const result = run(nativeKit, ['frame', String(frame), file], folder);
+  assert.strictEqual(result.code, 0, result.err);
+  const picture = readPng(fs.readFileSync(file));
+  assert.deepStrictEqual([picture.width, picture.height], [1024, 790]);
+  return picture.rgb;
+}
+
+// An 8-bit RGB or RGBA PNG without interlacing (what the kit writes), as RGB bytes.
+function readPng(bytes) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.strictEqual(body[8], 8, 'bit depth');
+      channels = {2: 3, 6: 4}[body[9]];
+      assert.ok(channels && body[12] === 0, 'colour type or interlacing');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      pixels[y * stride + x] = (line[x] + predictor) & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
+  return {width, height, rgb};
+}
+
+// How many pixels of two RGB images differ.
+function differingPixels(a, b) {
+  assert.strictEqual(a.length, b.length);
+  let count = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+  }
+  return count;
+}
+
+module.exports = {source, webBuild, nativeKit, assets, showFiles, sampleTrace, scratch, showFolder,
+                  nativeTrace, webTrace, parseReport, nativeFrame, readPng, differingPixels};

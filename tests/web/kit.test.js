@@ -1,0 +1,58 @@
+// The kit for node (build-web/zelvane-kit.js) against the native kit: the same frames, and for
+// spoilt files the same frames before the failure, the same report class and message, the same
+// exit code.
+'use strict';
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const {test} = require('node:test');
+const h = require('./helpers');
+
+test('the node kit traces the sample show exactly as the native kit', () => {
+  const result = h.webTrace(h.assets);
+  assert.strictEqual(result.code, 0, result.err);
+  assert.strictEqual(result.err, '');
+  assert.ok(result.out === h.sampleTrace, 'trace differs from tests/data/sample-trace.txt');
+});
+
+test('trace --frames stops where asked; a bad command line is exit code 2', () => {
+  const result = h.webTrace(h.assets, '--frames', '3');
+  assert.strictEqual(result.code, 0);
+  assert.strictEqual(result.out, h.sampleTrace.split('\n').slice(0, 3).join('\n') + '\n');
+  for (const args of [['--frames', '0'], ['--frames'], ['--bogus']]) {
+    const bad = h.webTrace(h.assets, ...args), native = h.nativeTrace(h.assets, ...args);
+    assert.strictEqual(bad.code, 2, args.join(' '));
+    assert.strictEqual(bad.err, native.err, args.join(' '));
+  }
+});
+
+const write = (name, bytes) => (folder) => fs.writeFileSync(path.join(folder, name), bytes);
+const spoilt = [
+  ['quorl.frm missing', (folder) => fs.rmSync(path.join(folder, 'quorl.frm'))],
+  ['kreis.frm missing (read at frame 255)', (folder) => fs.rmSync(path.join(folder, 'kreis.frm'))],
+  ['01.bmp missing', (folder) => fs.rmSync(path.join(folder, '01.bmp'))],
+  ['1.frm empty', write('1.frm', Buffer.alloc(0))],
+  ['c64.frm of 3 bytes', write('c64.frm', Buffer.from([1, 2, 3]))],
+  ['01.bmp of 1 byte', write('01.bmp', Buffer.from([66]))],
+  ['01.bmp cut short', (folder) => {
+    const sheet = fs.readFileSync(path.join(h.assets, '01.bmp'));
+    fs.writeFileSync(path.join(folder, '01.bmp'), sheet.subarray(0, sheet.length - 100));
+  }],
+  ['a folder in place of kreis2.frm', (folder) => {
+    fs.rmSync(path.join(folder, 'kreis2.frm'));
+    fs.mkdirSync(path.join(folder, 'kreis2.frm'));
+  }],
+];
+
+for (const [name, spoil] of spoilt) {
+  test(`spoilt: ${name}`, () => {
+    const folder = h.showFolder(spoil);
+    const native = h.nativeTrace(folder), web = h.webTrace(folder);
+    assert.strictEqual(native.code, 1, 'the native kit should fail');
+    assert.strictEqual(web.code, native.code);
+    assert.ok(web.out === native.out, 'frames before the failure differ');
+    const a = h.parseReport(native.err), b = h.parseReport(web.err);
+    assert.deepStrictEqual([b.className, b.message], [a.className, a.message]);
+    assert.strictEqual(b.module, 'zelvane-kit.wasm');
+  });
+}

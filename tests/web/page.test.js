@@ -1,0 +1,199 @@
+// The page in a real Chromium (Debian's, driven by playwright-core) against the served site:
+// the trace, frames pixel for pixel against the native kit, the error dialog for a dropped
+// spoilt file, a shape made from a word, the keys, and the paced frame rate (reported only).
+'use strict';
+const assert = require('node:assert');
+const {spawn, execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const {test, before, after} = require('node:test');
+const h = require('./helpers');
+
+const {chromium} = require(require.resolve('playwright-core', {paths: [path.join(h.webBuild, 'node')]}));
+
+let server, address, browser;
+const shots = path.join(h.webBuild, 'web-tests');
+
+before(async () => {
+  server = spawn(process.execPath, [path.join(h.source, 'web/serve.js'), path.join(h.webBuild, 'site'), '0'],
+                 {stdio: ['ignore', 'pipe', 'inherit']});
+  address = await new Promise((resolve, reject) => {
+    server.stdout.on('data', (chunk) => {
+      const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(String(chunk));
+      if (match) resolve(match[1]);
+    });
+    server.on('exit', () => reject(new Error('the server stopped')));
+  });
+  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+  // Chromium's sandbox does not start as root; elsewhere it stays on.
+  browser = await chromium.launch({executablePath, chromiumSandbox: process.getuid() !== 0});
+  fs.mkdirSync(shots, {recursive: true});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+async function open(query = '', viewport = {width: 1100, height: 1000}) {
+  const page = await browser.newPage({viewport, acceptDownloads: true});
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.problems = problems;
+  await page.goto(address + query);
+  return page;
+}
+
+// The canvas as RGB bytes once it shows `frame` and the show waits there.
+async function canvasAt(page, frame, state = 'paused') {
+  await page.waitForSelector(`#screen[data-frame="${frame}"]`, {timeout: 60000});
+  await page.waitForSelector(`body[data-state="${state}"]`, {timeout: 60000});
+  const rgb = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const out = new Uint8Array(rgba.length / 4 * 3);
+    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) out.set(rgba.subarray(i, i + 3), j);
+    let text = '';
+    for (let i = 0; i < out.length; i += 0x8000) text += String.fromCharCode(...out.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(rgb, 'base64');
+}
+
+// Drops files on the page as a visitor's file manager would: [{name, bytes}].
+async function drop(page, list) {
+  const transfer = await page.evaluateHandle((files) => {
+    const data = new DataTransfer();
+    for (const {name, bytes} of files) data.items.add(new File([new Uint8Array(bytes)], name));
+    return data;
+  }, list.map(({name, bytes}) => ({name, bytes: [...bytes]})));
+  await page.dispatchEvent('#stage', 'dragover', {dataTransfer: transfer});
+  await page.dispatchEvent('#stage', 'drop', {dataTransfer: transfer});
+}
+
+test('?trace runs the whole show in the page and gives the sample trace', async () => {
+  const page = await open('?trace');
+  await page.waitForSelector('#trace[data-done="1"]', {timeout: 120000});
+  const trace = await page.textContent('#trace');
+  assert.ok(trace === h.sampleTrace, 'the page trace differs from tests/data/sample-trace.txt');
+  assert.strictEqual(await page.textContent('#report'), '');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+for (const frame of [1, 255, 383, 1930]) {
+  test(`?frame=${frame} shows the native kit's frame ${frame} pixel for pixel`, async () => {
+    const page = await open(`?frame=${frame}`);
+    const shown = await canvasAt(page, frame, frame === 1930 ? 'ended' : 'paused');
+    const expected = h.nativeFrame(h.assets, frame);
+    assert.strictEqual(h.differingPixels(shown, expected), 0);
+    if (frame === 383) await page.screenshot({path: path.join(shots, 'page.png')});
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('keys: Right steps a frame, Space plays and pauses, Home starts again', async () => {
+  const page = await open('?frame=10');
+  await canvasAt(page, 10);
+  await page.keyboard.press('ArrowRight');
+  const eleven = await canvasAt(page, 11);
+  assert.strictEqual(h.differingPixels(eleven, h.nativeFrame(h.assets, 11)), 0);
+  await page.keyboard.press('Space');
+  await page.waitForSelector('body[data-state="running"]');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 20);
+  await page.keyboard.press('Space');
+  await page.waitForSelector('body[data-state="paused"]');
+  await page.keyboard.press('Home');
+  await canvasAt(page, 1);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+// Spoilt files dropped on the page: the desktop's report, word for word as the native kit gives
+// it (module and offset are the page's own), or a show that runs on.
+const dropped = [
+  {name: 'quorl.frm', bytes: Buffer.from([1, 2, 3])},
+  {name: '01.bmp', bytes: Buffer.from([66])},
+  {name: 'mine.frm', bytes: Buffer.alloc(0), slot: 'quorl.frm'},
+  {name: '01.bmp', bytes: Buffer.from('not a picture at all'), runsOn: true},
+];
+for (const file of dropped) {
+  test(`dropping ${file.bytes.length} bytes as ${file.name}: ${file.runsOn ? 'runs on' : 'the report'}`,
+       async () => {
+    const page = await open();
+    await page.waitForSelector('body[data-state="running"]');
+    await drop(page, [file]);
+    if (file.runsOn) {
+      await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 30);
+      assert.strictEqual(await page.isVisible('#error-dialog'), false);
+      await page.close();
+      return;
+    }
+    await page.waitForSelector('#error-dialog[open]');
+    assert.strictEqual(await page.textContent('#error-title'), 'Anwendungsfehler');
+    const text = await page.textContent('#error-text');
+    assert.strictEqual(await page.textContent('#report'), text);
+    const shown = h.parseReport(text);
+    assert.strictEqual(shown.module, 'zelvane.wasm');
+    assert.strictEqual(text, `Exception ${shown.className} in Modul zelvane.wasm bei ${shown.offset}.\n` +
+                             shown.message);
+    const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, file.slot || file.name), file.bytes));
+    const native = h.parseReport(h.nativeTrace(folder).err);
+    assert.deepStrictEqual([shown.className, shown.message], [native.className, native.message]);
+    assert.strictEqual(await page.getAttribute('body', 'data-state'), 'failed');
+    await page.screenshot({path: path.join(shots, `report-${file.name}.png`)});
+    // The page stays usable: OK closes the box, and the samples start the show again.
+    await page.click('#error-ok');
+    await page.click('#samples');
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('a shape from a word: made, previewed, drawn by the show as the native kit draws its file',
+     async () => {
+  const page = await open();
+  await page.fill('#word', 'Hi');
+  await page.click('#word-make');
+  await page.waitForSelector('#word-result:not([hidden])');
+  assert.match(await page.textContent('#word-info'), /4001 points, 8002 bytes/);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#word-download')]);
+  assert.strictEqual(download.suggestedFilename(), 'hi.frm');
+  const shape = fs.readFileSync(await download.path());
+  assert.strictEqual(shape.length, 8002);
+  assert.ok(!shape.equals(fs.readFileSync(path.join(h.assets, 'kreis.frm'))));
+
+  await page.selectOption('#word-slot', 'kreis.frm');
+  await page.click('#word-use');
+  const shown = await canvasAt(page, 511);
+  await page.screenshot({path: path.join(shots, 'word.png')});
+  const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, 'kreis.frm'), shape));
+  assert.strictEqual(h.differingPixels(shown, h.nativeFrame(folder, 511)), 0);
+  assert.ok(h.differingPixels(shown, h.nativeFrame(h.assets, 511)) > 1000, 'the word is not shown');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('paced at 60 frames per second: the measured rate (reported, not judged)', async (t) => {
+  const page = await open();
+  await page.waitForSelector('body[data-state="running"]');
+  await page.waitForTimeout(1200);
+  const first = Number(await page.getAttribute('#screen', 'data-frame'));
+  const started = Date.now();
+  await page.waitForTimeout(3000);
+  const frames = Number(await page.getAttribute('#screen', 'data-frame')) - first;
+  const rate = frames * 1000 / (Date.now() - started);
+  t.diagnostic(`paced 60: ${rate.toFixed(1)} frames per second shown`);
+  console.log(`paced 60: ${rate.toFixed(1)} frames per second shown`);
+  assert.ok(frames > 0);
+  await page.close();
+
+  const fast = await open('?fps=0');
+  await fast.waitForSelector('body[data-state="running"]');
+  const start = Date.now();
+  await fast.waitForSelector('body[data-state="ended"]', {timeout: 120000});
+  console.log(`as fast as possible: the whole show in ${((Date.now() - start) / 1000).toFixed(2)} s`);
+  await fast.close();
+});
