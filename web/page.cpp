@@ -53,7 +53,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_trace_text() {
 
 // The shape file of the dark parts' outline of an RGBA picture (as a canvas gives it): `count`
 // points, the longer side spanning `size` byte values. Writes 2 * count bytes to `records` and
-// returns their number; 0 when the picture has no dark parts.
+// returns their number; 0 when the picture has no dark parts, -1 when it is too large to trace.
 EMSCRIPTEN_KEEPALIVE int zelvane_shape_from_picture(const uint8_t* rgba, int width, int height,
                                                     int count, int size, uint8_t* records) {
   if (width < 1 || height < 1 || count < 1 || count > MaxShapePoints || size < 2 || size > 256)
@@ -61,7 +61,9 @@ EMSCRIPTEN_KEEPALIVE int zelvane_shape_from_picture(const uint8_t* rgba, int wid
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
     std::memcpy(&rgb[i * 3], rgba + i * 4, 3);
-  const Outline outline = TraceDarkOutline(rgb, width, height);
+  Outline outline;
+  std::string error;
+  if (!TraceDarkOutline(rgb, width, height, outline, error)) return -1;
   if (outline.empty()) return 0;
   const std::vector<uint8_t> bytes = ShapeRecords(outline, count, size);
   std::memcpy(records, bytes.data(), bytes.size());

@@ -399,17 +399,18 @@ function makeWordShape() {
 
   const count = 4001;
   const input = zelvane._malloc(rgba.length), output = zelvane._malloc(count * 2);
-  let bytes = null;
+  let bytes = null, made = 0;
   try {
     zelvane.HEAPU8.set(rgba, input);
-    const made = zelvane._zelvane_shape_from_picture(input, width, height, count, 210, output);
+    made = zelvane._zelvane_shape_from_picture(input, width, height, count, 210, output);
     if (made > 0) bytes = zelvane.HEAPU8.slice(output, output + made);
   } finally {
     zelvane._free(input);
     zelvane._free(output);
   }
   if (!bytes) {
-    $('word-info').textContent = 'The word has no outline in this font.';
+    $('word-info').textContent = made < 0 ? 'The word is too large to trace.'
+        : 'The word has no outline in this font.';
     $('word-result').hidden = false;
     wordShape = null;
     return;
