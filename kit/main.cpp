@@ -23,10 +23,12 @@ struct Command {
 const Command Commands[] = {
     {"trace", TraceCommand, "run the show headless and print one checksum line per frame"},
     {"bench", BenchCommand, "time the whole show headless, with and without presenting"},
+#ifndef ZELVANE_KIT_HEADLESS_ONLY
     {"shape", ShapeCommand, "inspect, preview and make shape files (.frm)"},
     {"frame", FrameCommand, "write the window image after one frame as a picture (PNG, JPEG...)"},
     {"render", RenderCommand, "write the window image after each chosen frame as PNG pictures"},
     {"record", RecordCommand, "encode the show as a video, one video frame per frame (ffmpeg)"},
+#endif
 #ifdef ZELVANE_KIT_PLAY
     {"play", PlayCommand, "play the show in a window at a steady pace, with pause and steps"},
 #endif

@@ -38,11 +38,14 @@ const nativeTrace = (folder, ...args) => run(nativeKit, ['trace', ...args], fold
 const webTrace = (folder, ...args) =>
   run(process.execPath, [path.join(webBuild, 'zelvane-kit.js'), 'trace', ...args], folder);
 
-// "Exception <class> in Modul <module> bei <offset>.\n<message>" taken apart.
+// "Exception <class> in Modul <module> bei <offset>.\n<message>" taken apart, with the lines
+// after it (the kit's line naming the file).
 function parseReport(text) {
-  const match = /^Exception (\S+) in Modul (\S+) bei ([0-9A-F]{8})\.\n(.*)$/.exec(text.trimEnd());
+  const match = /^Exception (\S+) in Modul (\S+) bei ([0-9A-F]{8})\.\n([^\n]*)(?:\n([\s\S]*))?$/
+      .exec(text.trimEnd());
   assert.ok(match, `not an error report: ${JSON.stringify(text)}`);
-  return {className: match[1], module: match[2], offset: match[3], message: match[4]};
+  return {className: match[1], module: match[2], offset: match[3], message: match[4],
+          after: match[5] || ''};
 }
 
 // The native kit's window image after `frame`, as 1,024 x 790 RGB bytes.

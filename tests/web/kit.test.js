@@ -52,7 +52,7 @@ for (const [name, spoil] of spoilt) {
     assert.strictEqual(web.code, native.code);
     assert.ok(web.out === native.out, 'frames before the failure differ');
     const a = h.parseReport(native.err), b = h.parseReport(web.err);
-    assert.deepStrictEqual([b.className, b.message], [a.className, a.message]);
+    assert.deepStrictEqual([b.className, b.message, b.after], [a.className, a.message, a.after]);
     assert.strictEqual(b.module, 'zelvane-kit.wasm');
   });
 }

@@ -136,8 +136,7 @@ for (const file of dropped) {
     assert.strictEqual(await page.textContent('#report'), text);
     const shown = h.parseReport(text);
     assert.strictEqual(shown.module, 'zelvane.wasm');
-    assert.strictEqual(text, `Exception ${shown.className} in Modul zelvane.wasm bei ${shown.offset}.\n` +
-                             shown.message);
+    assert.strictEqual(shown.after, '');
     const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, file.slot || file.name), file.bytes));
     const native = h.parseReport(h.nativeTrace(folder).err);
     assert.deepStrictEqual([shown.className, shown.message], [native.className, native.message]);
