@@ -73,7 +73,7 @@ async function drop(page, list) {
 
 test('?trace runs the whole show in the page and gives the sample trace', async () => {
   const page = await open('?trace');
-  await page.waitForSelector('#trace[data-done="1"]', {timeout: 120000});
+  await page.waitForSelector('#trace[data-done="1"]', {state: 'attached', timeout: 120000});
   const trace = await page.textContent('#trace');
   assert.ok(trace === h.sampleTrace, 'the page trace differs from tests/data/sample-trace.txt');
   assert.strictEqual(await page.textContent('#report'), '');
@@ -92,6 +92,32 @@ for (const frame of [1, 255, 383, 1930]) {
     await page.close();
   });
 }
+
+test('"Save frame" downloads the frame on screen as a PNG, pixel for pixel', async () => {
+  const page = await open('?frame=383');
+  await canvasAt(page, 383);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.strictEqual(download.suggestedFilename(), 'zelvane-frame-0383.png');
+  const picture = h.readPng(fs.readFileSync(await download.path()));
+  assert.deepStrictEqual([picture.width, picture.height], [1024, 790]);
+  assert.strictEqual(h.differingPixels(picture.rgb, h.nativeFrame(h.assets, 383)), 0);
+  await page.close();
+});
+
+test('?files= reads the show files from another folder; a missing one gives the report', async () => {
+  const page = await open('?files=samples&trace');
+  await page.waitForSelector('#trace[data-done="1"]', {state: 'attached', timeout: 120000});
+  assert.ok(await page.textContent('#trace') === h.sampleTrace);
+  await page.close();
+  const missing = await open('?files=nowhere/&trace');
+  await missing.waitForSelector('#trace[data-done="1"]', {state: 'attached', timeout: 60000});
+  assert.strictEqual(await missing.textContent('#trace'), '');
+  const report = h.parseReport(await missing.textContent('#report'));
+  assert.deepStrictEqual([report.className, report.module, report.message],
+                         ['EInOutError', 'zelvane.wasm', 'Datei nicht gefunden.']);
+  assert.strictEqual(await missing.textContent('#error-title'), 'Anwendungsfehler');
+  await missing.close();
+});
 
 test('keys: Right steps a frame, Space plays and pauses, Home starts again', async () => {
   const page = await open('?frame=10');
