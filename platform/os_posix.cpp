@@ -75,6 +75,9 @@ int OpenFileForReading(const char* name, File*& file) {
   const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     const int error = errno;
+    // A Unix socket cannot be opened; like a folder or a pipe it is access denied.
+    struct stat info;
+    if (error == ENXIO && stat(name, &info) == 0 && S_ISSOCK(info.st_mode)) return 5;
     return error == ENOENT ? MissingCode(name) : WindowsCode(error);
   }
   struct stat info;

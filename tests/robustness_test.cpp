@@ -2,6 +2,8 @@
 // still run. Missing files and a sheet that is not a BMP at all are in show_test.cpp; how each
 // reader decodes what it takes is in bitmap_test.cpp and shapes_test.cpp.
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +49,7 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 // What a case changes in a copy of the sample show.
 struct Change {
   const char* file;
-  enum Kind { Replace, Append, Folder, Unreadable, Pipe } kind;
+  enum Kind { Replace, Append, Folder, Unreadable, Pipe, Socket } kind;
   Bytes bytes;
   uint64_t growTo = 0;  // then made this long, sparsely: zeros that take no disk
 };
@@ -102,6 +104,11 @@ std::vector<Case> Cases() {
        {"quorl.frm", Change::Pipe, {}},
        Fails("EInOutError", "Dateizugriff verweigert\\.")},
       {"pipe as sheet", {"01.bmp", Change::Pipe, {}}, Fails("EFOpenError", SheetNotOpened)},
+      // A Unix socket cannot be opened at all; it is refused like a folder too.
+      {"socket as shape",
+       {"kreis.frm", Change::Socket, {}},
+       Fails("EInOutError", "Dateizugriff verweigert\\.")},
+      {"socket as sheet", {"01.bmp", Change::Socket, {}}, Fails("EFOpenError", SheetNotOpened)},
       {"unreadable sheet",
        {"01.bmp", Change::Unreadable, {}},
        Fails("EFOpenError", SheetNotOpened)},
@@ -216,6 +223,21 @@ class BadInputs : public ScratchFolder {
         fs::remove(file);
         ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
         break;
+      case Change::Socket: {
+        fs::remove(file);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // Bound by a short name relative to its folder: socket paths are limited in length.
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder);
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", change.file);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(socket);
+        fs::current_path(previous);
+        break;
+      }
     }
     if (change.growTo) fs::resize_file(file, change.growTo);
     // Everyone may read the rest, so only the case's own change can deny anything.
