@@ -106,7 +106,7 @@ std::vector<Case> Cases() {
       {"pipe as sheet", {"01.bmp", Change::Pipe, {}}, Fails("EFOpenError", SheetNotOpened)},
       // A Unix socket cannot be opened at all; it is refused like a folder too.
       {"socket as shape",
-       {"kreis.frm", Change::Socket, {}},
+       {"1.frm", Change::Socket, {}},
        Fails("EInOutError", "Dateizugriff verweigert\\.")},
       {"socket as sheet", {"01.bmp", Change::Socket, {}}, Fails("EFOpenError", SheetNotOpened)},
       {"unreadable sheet",
