@@ -66,8 +66,7 @@ int CheckedStandardOutput(const char* command, int code) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && !std::ferror(stdout)) return code;
-  const std::string reason = !flushed && errno ? std::string(": ") + std::strerror(errno) : "";
-  KitError(command, "cannot write to standard output" + reason, ExitCannotWrite);
+  ReportStandardOutputError(command, flushed ? 0 : errno);
   return code == 0 ? ExitCannotWrite : code;
 }
 

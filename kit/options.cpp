@@ -37,6 +37,17 @@ int KitError(const char* command, const std::string& message, int code) {
   return code;
 }
 
+int ReportStandardOutputError(const char* command, int error) {
+  static bool reported = false;
+  if (!reported)
+    KitError(command,
+             std::string("cannot write to standard output") +
+                 (error ? std::string(": ") + std::strerror(error) : std::string()),
+             ExitCannotWrite);
+  reported = true;
+  return ExitCannotWrite;
+}
+
 int ParseKitCommandLine(const char* command, const char* help, int argc, char** argv,
                         std::initializer_list<KitOption> options,
                         std::initializer_list<const char**> positionals,

@@ -45,6 +45,10 @@ bool ParseWholeNumber(const char* text, long min, long max, long& value);
 // Prints "zelvane-kit COMMAND: MESSAGE" on standard error and returns `code`.
 int KitError(const char* command, const std::string& message, int code);
 
+// "cannot write to standard output" with the system's reason (`error`, 0 for none), printed
+// once however often it is reported; returns ExitCannotWrite.
+int ReportStandardOutputError(const char* command, int error);
+
 // The frames a command takes: from, to and every.
 struct FrameRange {
   long from = 1, to = ShowFrameCount, every = 1;

@@ -185,6 +185,34 @@ uint64_t BmpPixelEnd(std::FILE* file) {
   return offset + stride * static_cast<uint64_t>(height);
 }
 
+// The size a PNG or BMP declares in its header, before any decoder looks at it; false when the
+// header says none.
+bool DeclaredSize(std::FILE* file, uint64_t& width, uint64_t& height) {
+  uint8_t header[26] = {};
+  const size_t got = std::fread(header, 1, sizeof header, file);
+  std::rewind(file);
+  const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (got >= 24 && std::memcmp(header, png, 8) == 0 && std::memcmp(header + 12, "IHDR", 4) == 0) {
+    auto big = [&](int at) {
+      return uint64_t{header[at]} << 24 | uint64_t{header[at + 1]} << 16 |
+             uint64_t{header[at + 2]} << 8 | header[at + 3];
+    };
+    width = big(16), height = big(20);
+    return true;
+  }
+  if (got >= 26 && header[0] == 'B' && header[1] == 'M') {
+    if (Little(header + 14, 4) == 12) {
+      width = Little(header + 18, 2), height = Little(header + 20, 2);
+    } else {
+      const int64_t w = static_cast<int32_t>(Little(header + 18, 4));
+      const int64_t h = static_cast<int32_t>(Little(header + 22, 4));
+      width = static_cast<uint64_t>(w < 0 ? -w : w), height = static_cast<uint64_t>(h < 0 ? -h : h);
+    }
+    return true;
+  }
+  return false;
+}
+
 std::string Count(uint64_t n) {
   std::string digits = std::to_string(n), grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -289,6 +317,13 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
     std::FILE* file;
     ~Closer() { std::fclose(file); }
   } closer{file};
+  uint64_t declaredWidth = 0, declaredHeight = 0;
+  if (DeclaredSize(file, declaredWidth, declaredHeight) &&
+      declaredWidth * declaredHeight > maxPixels) {
+    error = "'" + path + "' is " + Count(declaredWidth) + " x " + Count(declaredHeight) +
+            " pixels, more than the " + Count(maxPixels) + " allowed (see --max-pixels)";
+    return false;
+  }
   int channels = 0;
   if (!stbi_info_from_file(file, &width, &height, &channels)) {
     error =

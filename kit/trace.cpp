@@ -1,4 +1,5 @@
 // trace: the show headless, one line per presented frame with checksums of what it showed.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +45,10 @@ int TraceCommand(int argc, char** argv) {
     }
     if (x != 0 || y != 0) return;
     ++frame;
-    std::printf("%s\n", TraceLine(frame, image, background).c_str());
+    errno = 0;
     // A reader that went away (`trace | head -1` with SIGPIPE ignored) ends the run.
-    if (std::ferror(stdout)) throw ProgramEnd{ExitCannotWrite};
+    if (std::printf("%s\n", TraceLine(frame, image, background).c_str()) < 0 || std::ferror(stdout))
+      throw ProgramEnd{ReportStandardOutputError("trace", errno)};
     if (frame == limit) throw ProgramEnd{0};
   });
   const int code = RunShowForKit("trace");

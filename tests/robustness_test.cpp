@@ -3,8 +3,8 @@
 // reader decodes what it takes is in bitmap_test.cpp and shapes_test.cpp.
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,0 +1,647 @@
+// zelvane-kit under an attacker's or an unlucky user's conditions: outputs that are links, pipes,
+// devices or standard output, writers racing for one file, interruptions, too little memory or
+// too few processes, picture bombs, closed descriptors, full or vanished standard output, named
+// pipes as inputs and an ffmpeg that stops reading. Each family is one table.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "kit/png.h"
+#include "tests/fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How one run of the kit is started.
+struct Launch {
+  std::vector<std::string> arguments;
+  std::string input = "/dev/null";   // empty: descriptor 0 closed
+  std::string output = "out.bin";    // empty: descriptor 1 closed
+  std::string errors = "err.txt";    // empty: descriptor 2 closed
+  int outputDescriptor = -1;         // instead of `output`, when not -1
+  rlim_t addressSpace = 0;           // bytes, 0 for no limit
+  rlim_t processes = 0;              // 0 for no limit
+  bool ignorePipeSignal = false;
+  std::string path;                  // PATH, when not empty
+  int signal = 0;                    // sent after `signalAfter`
+  std::chrono::milliseconds signalAfter{0};
+};
+
+struct Ran {
+  int code = -1;  // exit code, 128 + the signal's number, or -1 when it had to be killed
+  std::string out, err;
+  double seconds = 0;
+};
+
+// The last processes must run as someone whom the process limit binds: root is exempt.
+constexpr uid_t Nobody = 65534;
+
+Ran Start(const Launch& launch, std::chrono::seconds limit = 120s) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const auto place = [](const std::string& name, int descriptor, int flags) {
+      if (name.empty()) {
+        close(descriptor);
+        return;
+      }
+      const int opened = open(name.c_str(), flags, 0644);
+      if (opened < 0) _exit(125);
+      dup2(opened, descriptor);
+      close(opened);
+    };
+    place(launch.input, 0, O_RDONLY);
+    if (launch.outputDescriptor >= 0) {
+      dup2(launch.outputDescriptor, 1);
+    } else {
+      place(launch.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    place(launch.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
+    if (launch.ignorePipeSignal) signal(SIGPIPE, SIG_IGN);
+    if (!launch.path.empty()) setenv("PATH", launch.path.c_str(), 1);
+    if (launch.addressSpace) {
+      const rlimit space{launch.addressSpace, launch.addressSpace};
+      setrlimit(RLIMIT_AS, &space);
+    }
+    if (launch.processes) {
+      const rlimit count{launch.processes, launch.processes};
+      if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
+      setrlimit(RLIMIT_NPROC, &count);
+    }
+    std::vector<char*> argv{const_cast<char*>("zelvane-kit")};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZELVANE_KIT, argv.data());
+    _exit(127);
+  }
+  Ran ran;
+  bool signalled = launch.signal == 0;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (!signalled && now - start >= launch.signalAfter) {
+      kill(pid, launch.signal);
+      signalled = true;
+    }
+    if (now - start > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ran.code = -1;
+      ran.err = ReadText(launch.errors.empty() ? "/dev/null" : launch.errors);
+      return ran;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Only a file holds what was written (/dev/full would read as endless zeros).
+  if (!launch.output.empty() && launch.outputDescriptor < 0 && fs::is_regular_file(launch.output))
+    ran.out = ReadText(launch.output);
+  if (!launch.errors.empty()) ran.err = ReadText(launch.errors);
+  return ran;
+}
+
+Ran Kit(std::vector<std::string> arguments) {
+  Launch launch;
+  launch.arguments = std::move(arguments);
+  return Start(launch);
+}
+
+long Lines(const std::string& text) {
+  return std::count(text.begin(), text.end(), '\n');
+}
+
+// Files a kit run may have left half-written anywhere below `folder`.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) found.push_back(name);
+  }
+  return found;
+}
+
+bool IsLink(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
+class KitRobustness : public ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    CopySampleShow();
+  }
+  // The PNG `frame N` writes, made once per test into a plain new file.
+  std::string Reference(int frame) {
+    const std::string name = "ref-" + std::to_string(frame) + ".png";
+    if (!fs::exists(name)) {
+      EXPECT_EQ(Kit({"frame", std::to_string(frame), name}).code, 0);
+    }
+    return ReadText(name);
+  }
+};
+
+// --- outputs -----------------------------------------------------------------------------------
+
+struct OutputCase {
+  const char* what;
+  std::function<void()> prepare;
+  std::string out;  // the OUT given to `frame 3`
+  int code;
+  std::function<void(const Ran& run, const std::string& reference)> check;
+};
+
+TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
+  const std::string reference = Reference(3);
+  const bool root = geteuid() == 0;
+  const std::string longName = std::string(251, 'n') + ".png";  // 255 characters, the most
+  // A device node of our own where we may make one (root); otherwise the system's.
+  const std::string null = root ? "null" : "/dev/null", full = root ? "full" : "/dev/full";
+  const OutputCase cases[] = {
+      {"a new file", nullptr, "new.png", 0,
+       [](const Ran&, const std::string& ref) { EXPECT_EQ(ReadText("new.png"), ref); }},
+      {"an existing file keeps its mode",
+       [] {
+         std::ofstream("old.png") << "old";
+         fs::permissions("old.png", fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read);
+       },
+       "old.png", 0,
+       [](const Ran&, const std::string& ref) {
+         EXPECT_EQ(ReadText("old.png"), ref);
+         EXPECT_EQ(fs::status("old.png").permissions() & fs::perms::all,
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+      {"a link planted under the old fixed temporary name is left alone",
+       [] {
+         std::ofstream("victim.txt") << "keep me";
+         fs::create_symlink("victim.txt", "planted.png.part");
+       },
+       "planted.png", 0,
+       [](const Ran&, const std::string& ref) {
+         EXPECT_EQ(ReadText("victim.txt"), "keep me");
+         EXPECT_EQ(ReadText("planted.png"), ref);
+         fs::remove("planted.png.part");
+       }},
+      {"a link to a file: the target is replaced, the link stays",
+       [] {
+         std::ofstream("target.png") << "old";
+         fs::create_symlink("target.png", "link.png");
+       },
+       "link.png", 0,
+       [](const Ran&, const std::string& ref) {
+         EXPECT_TRUE(IsLink("link.png"));
+         EXPECT_EQ(ReadText("target.png"), ref);
+       }},
+      {"a link to nothing is refused", [] { fs::create_symlink("nowhere.png", "dangling.png"); },
+       "dangling.png", 3,
+       [](const Ran& run, const std::string&) {
+         EXPECT_NE(run.err.find("'dangling.png': it is a link to a file that does not exist"),
+                   std::string::npos)
+             << run.err;
+         EXPECT_FALSE(fs::exists("nowhere.png"));
+       }},
+      {"standard output", nullptr, "-", 0,
+       [](const Ran& run, const std::string& ref) { EXPECT_EQ(run.out, ref); }},
+      {"standard output by its link", nullptr, "/dev/stdout", 0,
+       [](const Ran& run, const std::string& ref) { EXPECT_EQ(run.out, ref); }},
+      {"a device is written, not replaced",
+       [&] {
+         if (root) {
+           ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         }
+       },
+       null, 0,
+       [&](const Ran&, const std::string&) {
+         EXPECT_TRUE(fs::is_character_file(null));
+         EXPECT_FALSE(IsLink(null));
+       }},
+      {"a full device fails the command",
+       [&] {
+         if (root) {
+           ASSERT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+         }
+       },
+       full, 3,
+       [&](const Ran& run, const std::string&) {
+         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+         EXPECT_TRUE(fs::is_character_file(full));
+       }},
+      {"a name of 255 characters", nullptr, longName, 0,
+       [&](const Ran&, const std::string& ref) { EXPECT_EQ(ReadText(longName), ref); }},
+      {"a folder is refused", [] { fs::create_directory("folder.png"); }, "folder.png", 3,
+       [](const Ran& run, const std::string&) {
+         EXPECT_NE(run.err.find("'folder.png': it is a folder"), std::string::npos) << run.err;
+       }},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare) c.prepare();
+    if (HasFatalFailure()) return;
+    const Ran run = Kit({"frame", "3", c.out});
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_EQ(Lines(run.err), c.code == 0 ? 0 : 1) << run.err;
+    c.check(run, reference);
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(KitRobustness, ANamedPipeOutputIsStreamedAndStaysAPipe) {
+  const std::string reference = Reference(3);
+  ASSERT_EQ(mkfifo("pipe.png", 0644), 0);
+  std::string got;
+  std::thread reader([&] { got = ReadText("pipe.png"); });
+  const Ran run = Kit({"frame", "3", "pipe.png"});
+  if (run.code != 0) {
+    // Let the reader go whatever happened.
+    const int writer = open("pipe.png", O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  reader.join();
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(fs::is_fifo("pipe.png"));
+  EXPECT_EQ(got, reference);
+}
+
+TEST_F(KitRobustness, EveryCommandWritesThroughTheSameOutputs) {
+  Reference(3);
+  // Each command's output, to standard output and through a link; the outputs are non-empty
+  // and the link stays one.
+  const std::vector<std::vector<std::string>> commands = {
+      {"frame", "3"},
+      {"shape", "preview", "1.frm"},
+      {"shape", "from-image", "ref-3.png"},
+  };
+  for (const auto& command : commands) {
+    for (const std::string out : {"-", "linked"}) {
+      SCOPED_TRACE(command[0] + " " + command[command.size() - 1] + " to " + out);
+      if (out == "linked") {
+        fs::remove("made");
+        fs::remove("linked");
+        std::ofstream("made") << "";
+        fs::create_symlink("made", "linked");
+      }
+      auto arguments = command;
+      arguments.push_back(out);
+      const Ran run = Kit(arguments);
+      EXPECT_EQ(run.code, 0) << run.err;
+      EXPECT_FALSE((out == "-" ? run.out : ReadText("made")).empty());
+      if (out == "linked") {
+        EXPECT_TRUE(IsLink("linked"));
+      }
+      EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(KitRobustness, WritersRacingForOneFileLeaveOneWholePicture) {
+  const std::vector<std::string> references = {Reference(3), Reference(4), Reference(5),
+                                               Reference(6)};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::thread> writers;
+    std::vector<int> codes(references.size(), -1);
+    for (size_t i = 0; i < references.size(); ++i)
+      writers.emplace_back([&, i] {
+        Launch launch;
+        launch.arguments = {"frame", std::to_string(3 + i), "same.png"};
+        launch.output = launch.errors = "";  // nothing to share between the writers
+        codes[i] = Start(launch).code;
+      });
+    for (std::thread& w : writers) w.join();
+    for (int code : codes) EXPECT_EQ(code, 0);
+    const std::string result = ReadText("same.png");
+    EXPECT_NE(std::find(references.begin(), references.end(), result), references.end())
+        << "round " << round << ": " << result.size() << " bytes that no writer wrote";
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(KitRobustness, InterruptedCommandsLeaveNoTemporary) {
+  // Each is still encoding (a picture at scale 8 takes seconds) when the signal comes.
+  const struct {
+    std::vector<std::string> arguments;
+    int signal;
+    const char* absent;
+  } cases[] = {
+      {{"frame", "2", "big.png", "--scale", "8", "--mosaic"}, SIGTERM, "big.png"},
+      {{"frame", "2", "big.png", "--scale", "8", "--mosaic"}, SIGINT, "big.png"},
+      {{"frame", "2", "big.png", "--scale", "8", "--mosaic"}, SIGHUP, "big.png"},
+      {{"render", "frames", "--scale", "8", "--mosaic"}, SIGTERM, nullptr},
+      {{"shape", "preview", "1.frm", "p.png", "--morph", "quorl.frm"}, SIGINT, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " signal " + std::to_string(c.signal));
+    Launch launch;
+    launch.arguments = c.arguments;
+    launch.signal = c.signal;
+    launch.signalAfter = 1s;
+    const Ran run = Start(launch);
+    // The preview may be done before the signal; everything else is still at work.
+    if (run.code != 0) {
+      EXPECT_EQ(run.code, 128 + c.signal) << run.err;
+      EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    }
+    if (c.absent) {
+      EXPECT_FALSE(fs::exists(c.absent));
+    }
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+    fs::remove_all("frames");
+  }
+}
+
+TEST_F(KitRobustness, NamesThatLookLikeOptionsReachFfmpegAsNames) {
+  // After --, "-v.mkv" is the output; ffmpeg would take it for its -v option.
+  const Ran named = Kit({"record", "--to", "3", "--", "-v.mkv"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_GT(fs::file_size("-v.mkv"), 0u);
+  // Standard output is a Matroska stream.
+  const Ran streamed = Kit({"record", "-", "--to", "3"});
+  EXPECT_EQ(streamed.code, 0) << streamed.err;
+  EXPECT_EQ(streamed.out.substr(0, 4), std::string("\x1A\x45\xDF\xA3", 4));
+  EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+}
+
+// --- limits ------------------------------------------------------------------------------------
+
+TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
+  // From too little for the enlarged picture, through too little for its encoder, to enough.
+  const struct {
+    std::vector<std::string> arguments;
+    const char* out;
+  } commands[] = {
+      {{"frame", "2", "big.png", "--scale", "4", "--mosaic"}, "big.png"},
+      {{"render", "frames", "--to", "2", "--scale", "4", "--mosaic"}, "frames/frame-0002.png"},
+  };
+  for (const auto& command : commands) {
+    bool ranOut = false, fitted = false;
+    for (rlim_t megabytes : {100, 140, 170, 250, 2000}) {
+      SCOPED_TRACE(command.arguments[0] + " in " + std::to_string(megabytes) + " MB");
+      Launch launch;
+      launch.arguments = command.arguments;
+      launch.addressSpace = megabytes << 20;
+      const Ran run = Start(launch);
+      ASSERT_TRUE(run.code == 0 || run.code == 4) << run.code << ": " << run.err;
+      if (run.code == 4) {
+        ranOut = true;
+        EXPECT_EQ(run.err, "zelvane-kit " + command.arguments[0] + ": out of memory\n");
+        if (command.arguments[0] == "frame") {
+          EXPECT_FALSE(fs::exists(command.out));
+        }
+      } else {
+        fitted = true;
+        std::vector<uint8_t> rgb;
+        int width = 0, height = 0;
+        std::string error;
+        EXPECT_TRUE(ReadPicture(command.out, rgb, width, height, error, uint64_t{1} << 30))
+            << error;
+      }
+      EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+      fs::remove(command.out);
+    }
+    EXPECT_TRUE(ranOut && fitted);
+  }
+}
+
+TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
+  if (geteuid() != 0 && geteuid() == Nobody) GTEST_SKIP() << "runs as the user it would become";
+  // The unprivileged user must reach everything here.
+  fs::permissions(folder_, fs::perms::all);
+  for (const auto& entry : fs::directory_iterator(folder_))
+    fs::permissions(entry.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::others_read);
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    const char* says;
+  } cases[] = {
+      // No worker threads: the pictures are encoded on the show's own thread.
+      {{"render", "frames", "--to", "12"}, 0, ""},
+      {{"frame", "3", "f.png"}, 0, ""},
+      {{"record", "v.mkv", "--to", "3"}, 3, "cannot start ffmpeg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    Launch launch;
+    launch.arguments = c.arguments;
+    launch.processes = 1;
+    launch.errors = (folder_ / "err.txt").string();
+    launch.output = (folder_ / "out.bin").string();
+    std::ofstream(launch.errors).close();
+    std::ofstream(launch.output).close();
+    fs::permissions(launch.errors, fs::perms::all);
+    fs::permissions(launch.output, fs::perms::all);
+    const Ran run = Start(launch);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_LE(Lines(run.err), 1) << run.err;
+    if (c.arguments[0] == "render") {
+      for (int n = 1; n <= 12; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame-%04d.png", n);
+        EXPECT_TRUE(fs::exists(name)) << name;
+      }
+    }
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A BMP header of 24-bit pixels, declaring `width` x `height`, followed by `pixelBytes` bytes.
+Bytes Bmp(int32_t width, int32_t height, size_t pixelBytes) {
+  Bytes b(54 + pixelBytes, 0);
+  b[0] = 'B', b[1] = 'M';
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  Put32(b, 10, 54);
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<uint32_t>(width));
+  Put32(b, 22, static_cast<uint32_t>(height));
+  b[26] = 1, b[28] = 24;
+  return b;
+}
+
+// A PNG of nothing but its header chunk, declaring `width` x `height`.
+Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height})
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  b.insert(b.end(), {8, 2, 0, 0, 0});
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data() + 12, 17));
+  for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return b;
+}
+
+TEST_F(KitRobustness, PictureBombsAreRefusedByWhatTheyDeclare) {
+  // A checkerboard: a few kilobytes of PNG, every pixel a corner of the outline.
+  {
+    const int side = 3000;
+    std::vector<uint8_t> rgb(static_cast<size_t>(side) * side * 3);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        std::memset(&rgb[(static_cast<size_t>(y) * side + x) * 3], (x + y) % 2 ? 255 : 0, 3);
+    std::string error;
+    ASSERT_TRUE(WritePng("checkers.png", rgb.data(), side, side, error)) << error;
+  }
+  Write("tall.bmp", Bmp(4, 50000000, 0));
+  Write("wide.png", PngHeaderOnly(100000, 100000));
+  Write("short.bmp", Bmp(200, 200, 200 * 600 / 2));
+  Write("small.bmp", Bmp(20, 20, 20 * 60));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"tall.bmp"}, "'tall.bmp' is 4 x 50,000,000 pixels, more than the 16,777,216 allowed"},
+      {{"wide.png"}, "'wide.png' is 100,000 x 100,000 pixels"},
+      {{"short.bmp"}, "'short.bmp' is cut short: its pixels need 120,054 bytes"},
+      {{"checkers.png"}, "more than 2000000 corners"},
+      {{"small.bmp", "--max-pixels", "100"}, "more than the 100 allowed"},
+      {{"wide.png", "--max-pixels", "1000000001"}, "--max-pixels needs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    Launch launch;
+    launch.arguments = {"shape", "from-image", c.arguments[0], "out.frm"};
+    launch.arguments.insert(launch.arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+    launch.addressSpace = size_t{1} << 30;
+    const Ran run = Start(launch, 60s);
+    EXPECT_TRUE(run.code == 1 || run.code == 2) << run.code << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    EXPECT_FALSE(fs::exists("out.frm"));
+  }
+  // Within the budget it is just a picture.
+  const Ran fits = Kit({"shape", "from-image", "small.bmp", "out.frm", "--max-pixels", "400"});
+  EXPECT_EQ(fits.code, 0) << fits.err;
+  EXPECT_EQ(fs::file_size("out.frm"), 2u * 4001);
+}
+
+// --- hangs and silent failures -----------------------------------------------------------------
+
+TEST_F(KitRobustness, ClosedStandardDescriptorsNeitherHangNorMisdirect) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int closed;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"no input", {"trace", "--frames", "3"}, 0, 0, ""},
+      {"no output for the trace", {"trace", "--frames", "3"}, 1, 3, "cannot write to standard"},
+      {"no output for a picture", {"frame", "3", "-"}, 1, 3, "cannot write '-'"},
+      {"no errors, a picture", {"frame", "3", "f.png"}, 2, 0, ""},
+      {"no errors, a failing show", {"shape", "info", "missing.frm"}, 2, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Launch launch;
+    launch.arguments = c.arguments;
+    (c.closed == 0 ? launch.input : c.closed == 1 ? launch.output : launch.errors) = "";
+    const Ran run = Start(launch, 60s);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    if (c.arguments[1] == "3" && c.closed == 2) {
+      EXPECT_GT(fs::file_size("f.png"), 0u);
+    }
+    // The file it wrote did not take the closed descriptor's number.
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(KitRobustness, AFailedWriteToStandardOutputFailsTheCommand) {
+  const struct {
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {{"trace", "--frames", "40"}},
+      {{"shape", "info", "1.frm"}},
+      {{"--help"}},
+      {{"frame", "--help"}},
+      {{"shape", "--help"}},
+      {{"bench", "--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    Launch launch;
+    launch.arguments = c.arguments;
+    launch.output = "/dev/full";
+    const Ran run = Start(launch, 60s);
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find("cannot write to standard output"), std::string::npos) << run.err;
+  }
+  // A reader that goes away, with SIGPIPE ignored: the trace stops there, not at the show's end.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  Launch launch;
+  launch.arguments = {"trace"};
+  launch.outputDescriptor = ends[1];
+  launch.ignorePipeSignal = true;
+  const Ran run = Start(launch, 60s);
+  close(ends[1]);
+  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_NE(run.err.find("Broken pipe"), std::string::npos) << run.err;
+}
+
+TEST_F(KitRobustness, NamedPipesAreRefusedAsInputs) {
+  ASSERT_EQ(mkfifo("picture.png", 0644), 0);
+  ASSERT_EQ(mkfifo("font.ttf", 0644), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"shape", "from-image", "picture.png", "out.frm"}, "'picture.png': it is not a regular"},
+#ifdef ZELVANE_SHAPE_TEXT
+      {{"shape", "from-text", "A", "out.frm", "--font", "font.ttf"},
+       "'font.ttf': it is not a regular"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    Launch launch;
+    launch.arguments = c.arguments;
+    const Ran run = Start(launch, 30s);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("out.frm"));
+  }
+}
+
+TEST_F(KitRobustness, AnFfmpegThatStopsReadingCannotHoldOffASignal) {
+  fs::create_directory("fake");
+  // Takes no frame and never ends: the kit is blocked writing the second frame into the pipe.
+  std::ofstream("fake/ffmpeg") << "#!/bin/sh\nexec sleep 600\n";
+  fs::permissions("fake/ffmpeg", fs::perms::owner_all);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Launch launch;
+    launch.arguments = {"record", "v.mkv", "--scale", "4"};
+    launch.path = (folder_ / "fake").string() + ":/usr/bin:/bin";
+    launch.signal = signal;
+    launch.signalAfter = 1500ms;
+    const Ran run = Start(launch, 30s);
+    EXPECT_EQ(run.code, 128 + signal) << run.err;
+    EXPECT_LT(run.seconds, 10);
+    EXPECT_NE(run.err.find("interrupted; no video written"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("v.mkv"));
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
