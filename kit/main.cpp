@@ -76,9 +76,9 @@ int RunCommand(const Command& c, int argc, char** argv) {
   try {
     code = c.run(argc, argv);
   } catch (const std::bad_alloc&) {
-    code = KitError(c.name, "out of memory", ExitOutOfResources);
+    code = ReportOutOfMemory(c.name);
   } catch (const KitOutOfMemory&) {
-    code = KitError(c.name, "out of memory", ExitOutOfResources);
+    code = ReportOutOfMemory(c.name);
   } catch (const std::system_error& error) {
     code =
         KitError(c.name, std::string("cannot start a thread: ") + error.what(), ExitOutOfResources);

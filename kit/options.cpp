@@ -1,5 +1,6 @@
 #include "kit/options.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,13 @@ int ReportStandardOutputError(const char* command, int error) {
              ExitCannotWrite);
   reported = true;
   return ExitCannotWrite;
+}
+
+int ReportOutOfMemory(const char* command) {
+  static std::atomic<bool> reported{false};
+  // Nothing is allocated for the line, as there may be nothing left.
+  if (!reported.exchange(true)) std::fprintf(stderr, "zelvane-kit %s: out of memory\n", command);
+  return ExitOutOfResources;
 }
 
 int ParseKitCommandLine(const char* command, const char* help, int argc, char** argv,

@@ -49,6 +49,9 @@ int KitError(const char* command, const std::string& message, int code);
 // once however often it is reported; returns ExitCannotWrite.
 int ReportStandardOutputError(const char* command, int error);
 
+// "out of memory", printed once however many threads run out; returns ExitOutOfResources.
+int ReportOutOfMemory(const char* command);
+
 // The frames a command takes: from, to and every.
 struct FrameRange {
   long from = 1, to = ShowFrameCount, every = 1;

@@ -258,6 +258,13 @@ const char* PictureFormat(const std::string& path) {
   if (extension == ".bmp") return "bmp";
   if (extension == ".jpg" || extension == ".jpeg") return "jpg";
   if (extension == ".tga") return "tga";
+  // A stream (a device or a named pipe, perhaps behind a link) has no extension to go by.
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec).type();
+  if (!ec && kind != std::filesystem::file_type::regular &&
+      kind != std::filesystem::file_type::directory &&
+      kind != std::filesystem::file_type::not_found)
+    return "png";
   return nullptr;
 }
 

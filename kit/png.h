@@ -17,7 +17,8 @@ bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height
 constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;
 
 // The picture format a file name's extension names, of those the kit writes: "png", "bmp", "jpg"
-// (.jpg or .jpeg) or "tga", in any case; "png" for "-" (standard output); null for any other.
+// (.jpg or .jpeg) or "tga", in any case; "png" for "-" (standard output) and for an existing
+// device or named pipe of another name (/dev/stdout); null for any other.
 const char* PictureFormat(const std::string& path);
 
 // Encodes 8-bit RGB pixels as the format PictureFormat names for `path` (JPEG at quality 95),

@@ -216,6 +216,7 @@ bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Enc
   if (failed != 0) {
     close(frames[1]);
     error = std::string("cannot start ffmpeg: ") + std::strerror(failed);
+    errno = failed;
     return false;
   }
   SetOutputChild(pid);
@@ -291,6 +292,7 @@ int RecordCommand(int argc, char** argv) {
   const int k = static_cast<int>(scale);
   Encoder encoder;
   bool broken = false;
+  int startCode = ExitCannotWrite;
   [[maybe_unused]] RecordingSignals signals;
   int code = 0;
   {
@@ -324,9 +326,12 @@ int RecordCommand(int argc, char** argv) {
                 container->extension == std::string(".mov"))
               arguments.insert(arguments.end(), {"-movflags", "+faststart"});
             arguments.insert(arguments.end(), {"-f", container->muxer});
+            errno = 0;
             if (!StartEncoder(arguments, output, encoder, error)) {
               broken = true;
-              KitError(command, error, ExitCannotWrite);
+              // A process limit or too little memory to start one is the kit's resource failure.
+              startCode = errno == EAGAIN || errno == ENOMEM ? ExitOutOfResources : ExitCannotWrite;
+              KitError(command, error, startCode);
               return false;
             }
           }
@@ -340,7 +345,7 @@ int RecordCommand(int argc, char** argv) {
   }
   if (!encoder.started) {
     AbandonOutput(output);
-    return broken ? 3 : code;
+    return broken ? startCode : code;
   }
   const int status = FinishEncoder(encoder, broken);
   if (broken || status != 0) {

@@ -131,7 +131,10 @@ class PngWriters {
     if (code != 0 && !failed_) {
       failed_ = true;
       failureCode_ = code;
-      KitError("render", error, code);
+      if (code == ExitOutOfResources)
+        ReportOutOfMemory("render");
+      else
+        KitError("render", error, code);
       roomy_.notify_all();
     }
   }

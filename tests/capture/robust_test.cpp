@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+#include "kit/exit_codes.h"
 #include "kit/png.h"
 #include "tests/fixtures.h"
 
@@ -28,15 +29,15 @@ namespace {
 // How one run of the kit is started.
 struct Launch {
   std::vector<std::string> arguments;
-  std::string input = "/dev/null";   // empty: descriptor 0 closed
-  std::string output = "out.bin";    // empty: descriptor 1 closed
-  std::string errors = "err.txt";    // empty: descriptor 2 closed
-  int outputDescriptor = -1;         // instead of `output`, when not -1
-  rlim_t addressSpace = 0;           // bytes, 0 for no limit
-  rlim_t processes = 0;              // 0 for no limit
+  std::string input = "/dev/null";  // empty: descriptor 0 closed
+  std::string output = "out.bin";   // empty: descriptor 1 closed
+  std::string errors = "err.txt";   // empty: descriptor 2 closed
+  int outputDescriptor = -1;        // instead of `output`, when not -1
+  rlim_t addressSpace = 0;          // bytes, 0 for no limit
+  rlim_t processes = 0;             // 0 for no limit
   bool ignorePipeSignal = false;
-  std::string path;                  // PATH, when not empty
-  int signal = 0;                    // sent after `signalAfter`
+  std::string path;  // PATH, when not empty
+  int signal = 0;    // sent after `signalAfter`
   std::chrono::milliseconds signalAfter{0};
 };
 
@@ -122,6 +123,10 @@ Ran Kit(std::vector<std::string> arguments) {
   return Start(launch);
 }
 
+// Whole pictures compared without printing them.
+#define EXPECT_SAME_BYTES(a, b) \
+  EXPECT_TRUE((a) == (b)) << (a).size() << " bytes, not " << (b).size()
+
 long Lines(const std::string& text) {
   return std::count(text.begin(), text.end(), '\n');
 }
@@ -175,16 +180,16 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
   const std::string null = root ? "null" : "/dev/null", full = root ? "full" : "/dev/full";
   const OutputCase cases[] = {
       {"a new file", nullptr, "new.png", 0,
-       [](const Ran&, const std::string& ref) { EXPECT_EQ(ReadText("new.png"), ref); }},
+       [](const Ran&, const std::string& ref) { EXPECT_SAME_BYTES(ReadText("new.png"), ref); }},
       {"an existing file keeps its mode",
        [] {
          std::ofstream("old.png") << "old";
-         fs::permissions("old.png", fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read);
+         fs::permissions("old.png",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        },
        "old.png", 0,
        [](const Ran&, const std::string& ref) {
-         EXPECT_EQ(ReadText("old.png"), ref);
+         EXPECT_SAME_BYTES(ReadText("old.png"), ref);
          EXPECT_EQ(fs::status("old.png").permissions() & fs::perms::all,
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        }},
@@ -196,7 +201,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
        "planted.png", 0,
        [](const Ran&, const std::string& ref) {
          EXPECT_EQ(ReadText("victim.txt"), "keep me");
-         EXPECT_EQ(ReadText("planted.png"), ref);
+         EXPECT_SAME_BYTES(ReadText("planted.png"), ref);
          fs::remove("planted.png.part");
        }},
       {"a link to a file: the target is replaced, the link stays",
@@ -207,7 +212,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
        "link.png", 0,
        [](const Ran&, const std::string& ref) {
          EXPECT_TRUE(IsLink("link.png"));
-         EXPECT_EQ(ReadText("target.png"), ref);
+         EXPECT_SAME_BYTES(ReadText("target.png"), ref);
        }},
       {"a link to nothing is refused", [] { fs::create_symlink("nowhere.png", "dangling.png"); },
        "dangling.png", 3,
@@ -218,9 +223,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          EXPECT_FALSE(fs::exists("nowhere.png"));
        }},
       {"standard output", nullptr, "-", 0,
-       [](const Ran& run, const std::string& ref) { EXPECT_EQ(run.out, ref); }},
-      {"standard output by its link", nullptr, "/dev/stdout", 0,
-       [](const Ran& run, const std::string& ref) { EXPECT_EQ(run.out, ref); }},
+       [](const Ran& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
       {"a device is written, not replaced",
        [&] {
          if (root) {
@@ -244,7 +247,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          EXPECT_TRUE(fs::is_character_file(full));
        }},
       {"a name of 255 characters", nullptr, longName, 0,
-       [&](const Ran&, const std::string& ref) { EXPECT_EQ(ReadText(longName), ref); }},
+       [&](const Ran&, const std::string& ref) { EXPECT_SAME_BYTES(ReadText(longName), ref); }},
       {"a folder is refused", [] { fs::create_directory("folder.png"); }, "folder.png", 3,
        [](const Ran& run, const std::string&) {
          EXPECT_NE(run.err.find("'folder.png': it is a folder"), std::string::npos) << run.err;
@@ -276,7 +279,24 @@ TEST_F(KitRobustness, ANamedPipeOutputIsStreamedAndStaysAPipe) {
   reader.join();
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(fs::is_fifo("pipe.png"));
-  EXPECT_EQ(got, reference);
+  EXPECT_SAME_BYTES(got, reference);
+  // Standard output through its link, when it is a pipe: a stream, so PNG without an extension.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string piped;
+  std::thread drain([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
+  });
+  Launch launch;
+  launch.arguments = {"frame", "3", "/dev/stdout"};
+  launch.outputDescriptor = ends[1];
+  const Ran linked = Start(launch);
+  close(ends[1]);
+  drain.join();
+  close(ends[0]);
+  EXPECT_EQ(linked.code, 0) << linked.err;
+  EXPECT_SAME_BYTES(piped, reference);
 }
 
 TEST_F(KitRobustness, EveryCommandWritesThroughTheSameOutputs) {
@@ -296,15 +316,21 @@ TEST_F(KitRobustness, EveryCommandWritesThroughTheSameOutputs) {
         fs::remove("linked");
         std::ofstream("made") << "";
         fs::create_symlink("made", "linked");
+        if (command[0] != "shape" || command[1] != "from-image") {
+          // Pictures go by the name's extension.
+          fs::remove("linked");
+          fs::create_symlink("made", "linked.png");
+        }
       }
       auto arguments = command;
-      arguments.push_back(out);
+      arguments.push_back(out == "linked" && fs::is_symlink("linked.png") ? "linked.png" : out);
       const Ran run = Kit(arguments);
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_FALSE((out == "-" ? run.out : ReadText("made")).empty());
       if (out == "linked") {
-        EXPECT_TRUE(IsLink("linked"));
+        EXPECT_TRUE(IsLink(arguments.back()));
       }
+      fs::remove("linked.png");
       EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
     }
   }
@@ -423,8 +449,8 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
   // The unprivileged user must reach everything here.
   fs::permissions(folder_, fs::perms::all);
   for (const auto& entry : fs::directory_iterator(folder_))
-    fs::permissions(entry.path(), fs::perms::owner_all | fs::perms::group_read |
-                                      fs::perms::others_read);
+    fs::permissions(entry.path(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   const struct {
     std::vector<std::string> arguments;
     int code;
@@ -433,7 +459,7 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
       // No worker threads: the pictures are encoded on the show's own thread.
       {{"render", "frames", "--to", "12"}, 0, ""},
       {{"frame", "3", "f.png"}, 0, ""},
-      {{"record", "v.mkv", "--to", "3"}, 3, "cannot start ffmpeg"},
+      {{"record", "v.mkv", "--to", "3"}, ExitOutOfResources, "cannot start ffmpeg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -522,7 +548,7 @@ TEST_F(KitRobustness, PictureBombsAreRefusedByWhatTheyDeclare) {
     launch.arguments.insert(launch.arguments.end(), c.arguments.begin() + 1, c.arguments.end());
     launch.addressSpace = size_t{1} << 30;
     const Ran run = Start(launch, 60s);
-    EXPECT_TRUE(run.code == 1 || run.code == 2) << run.code << ": " << run.err;
+    EXPECT_TRUE(run.code == ExitBadInput || run.code == ExitUsage) << run.code << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_FALSE(fs::exists("out.frm"));
@@ -547,7 +573,7 @@ TEST_F(KitRobustness, ClosedStandardDescriptorsNeitherHangNorMisdirect) {
       {"no output for the trace", {"trace", "--frames", "3"}, 1, 3, "cannot write to standard"},
       {"no output for a picture", {"frame", "3", "-"}, 1, 3, "cannot write '-'"},
       {"no errors, a picture", {"frame", "3", "f.png"}, 2, 0, ""},
-      {"no errors, a failing show", {"shape", "info", "missing.frm"}, 2, 1, ""},
+      {"no errors, a failing show", {"shape", "info", "missing.frm"}, 2, ExitShowFailed, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -569,12 +595,8 @@ TEST_F(KitRobustness, AFailedWriteToStandardOutputFailsTheCommand) {
   const struct {
     std::vector<std::string> arguments;
   } cases[] = {
-      {{"trace", "--frames", "40"}},
-      {{"shape", "info", "1.frm"}},
-      {{"--help"}},
-      {{"frame", "--help"}},
-      {{"shape", "--help"}},
-      {{"bench", "--help"}},
+      {{"trace", "--frames", "40"}}, {{"shape", "info", "1.frm"}}, {{"--help"}},
+      {{"frame", "--help"}},         {{"shape", "--help"}},        {{"bench", "--help"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -617,7 +639,7 @@ TEST_F(KitRobustness, NamedPipesAreRefusedAsInputs) {
     Launch launch;
     launch.arguments = c.arguments;
     const Ran run = Start(launch, 30s);
-    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.code, ExitBadInput) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists("out.frm"));
   }
