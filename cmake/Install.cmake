@@ -1,20 +1,155 @@
-# What `cmake --install` puts where (GNUInstallDirs), and the Debian package made by CPack.
+# What `cmake --install` puts where (GNUInstallDirs), and the Debian package made by CPack
+# (`cpack -G DEB`, or scripts/package). The files it installs beside the programs are made from
+# packaging/.
 # Debian and the other systems name the documentation folder after the package.
 set(CMAKE_INSTALL_DOCDIR share/doc/zelvane CACHE PATH "Documentation (share/doc/zelvane)")
 include(GNUInstallDirs)
 
 set(ZELVANE_SAMPLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/zelvane)
-target_compile_definitions(zelvane-kit PRIVATE ZELVANE_VERSION="${PROJECT_VERSION}"
-  ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")
-
-# The programs, and the sample show in a folder of its own: the show reads its files from the
-# current folder, so `cd /usr/share/zelvane && zelvane` (or the desktop entry) runs it.
-list(TRANSFORM ZELVANE_SHOW_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/
-  OUTPUT_VARIABLE ZELVANE_SAMPLE_PATHS)
+set(ZELVANE_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+if(TARGET zelvane-kit)
+  target_compile_definitions(zelvane-kit PRIVATE ZELVANE_VERSION="${PROJECT_VERSION}"
+    ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")
+  install(TARGETS zelvane-kit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET zelvane)
   install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS zelvane-kit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The sample show in a folder of its own: the show reads its files from the current folder, so
+# `cd share/zelvane && zelvane` (or the desktop entry) runs it.
+list(TRANSFORM ZELVANE_SHOW_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/
+  OUTPUT_VARIABLE ZELVANE_SAMPLE_PATHS)
 install(FILES ${ZELVANE_SAMPLE_PATHS} DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvane)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+
+# The license as Debian's machine-readable copyright file, made from LICENSE (MIT, "Expat" to
+# Debian): its text after the title and copyright lines, each line indented, blank ones a dot.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+set(license_text "")
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^MIT License$|^Copyright ")
+    continue()
+  endif()
+  if(line STREQUAL "")
+    set(line ".")
+  endif()
+  string(APPEND license_text " ${line}\n")
+endforeach()
+string(REGEX REPLACE "^ \\.\n( \\.\n)*" "" license_text "${license_text}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_holder REGEX "^Copyright ")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" license_holder "${license_holder}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: zelvane\n\n"
+  "Files: *\nCopyright: ${license_holder}\nLicense: Expat\n${license_text}")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+if(NOT UNIX OR APPLE OR EMSCRIPTEN)
+  return()
+endif()
+
+# Files of a Linux desktop: man pages, the desktop entry and its icon, bash completion, all
+# compressed or made at build time where the system expects it.
+find_program(ZELVANE_GZIP gzip)
+set(packaging ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.6.in ${packaging}/zelvane.6 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.desktop.in ${packaging}/zelvane.desktop
+  @ONLY)
+install(FILES ${packaging}/zelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelvane-kit)
+
+set(made "")
+set(man_pages ${packaging}/zelvane.6)
+if(TARGET zelvane-kit AND NOT CMAKE_CROSSCOMPILING)
+  # The kit's page from its own help texts.
+  add_custom_command(OUTPUT ${packaging}/zelvane-kit.1
+    COMMAND ${CMAKE_COMMAND} -DKIT=$<TARGET_FILE:zelvane-kit>
+      -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.1.in -DOUT=${packaging}/zelvane-kit.1
+      -DPROJECT_VERSION=${PROJECT_VERSION} -DZELVANE_SAMPLE_DIR=${ZELVANE_SAMPLE_DIR}
+      -P ${PROJECT_SOURCE_DIR}/packaging/kit_man_page.cmake
+    DEPENDS zelvane-kit ${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.1.in
+      ${PROJECT_SOURCE_DIR}/packaging/kit_man_page.cmake
+    COMMENT "Writing zelvane-kit.1 from the kit's help"
+    VERBATIM)
+  list(APPEND man_pages ${packaging}/zelvane-kit.1)
+
+  # The icon: the kit's picture of frame 505 (the third shape, a ring, in full), its cloud's
+  # square made smaller for each of the desktop's sizes.
+  add_executable(make-icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp)
+  target_link_libraries(make-icon PRIVATE zelvane_png)
+  target_compile_options(make-icon PRIVATE ${ZELVANE_WARNINGS})
+  set(icon_sizes 16 22 24 32 48 64 128 256)
+  set(icons "")
+  foreach(size IN LISTS icon_sizes)
+    list(APPEND icons ${packaging}/icons/${size}x${size}/apps/zelvane.png)
+  endforeach()
+  add_custom_command(OUTPUT ${icons}
+    COMMAND $<TARGET_FILE:zelvane-kit> frame 505 ${packaging}/icon-frame.png
+    COMMAND $<TARGET_FILE:make-icon> ${packaging}/icon-frame.png ${packaging}/icons ${icon_sizes}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/assets
+    DEPENDS zelvane-kit make-icon ${ZELVANE_SAMPLE_PATHS}
+    COMMENT "Making the icon from frame 505 of the show"
+    VERBATIM)
+  list(APPEND made ${icons})
+  install(DIRECTORY ${packaging}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+endif()
+
+# Man pages and the changelog go compressed, as Debian has them.
+foreach(page IN LISTS man_pages)
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  if(ZELVANE_GZIP)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${ZELVANE_GZIP} -9nc ${page} > ${page}.gz
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND made ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  else()
+    list(APPEND made ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endif()
+endforeach()
+if(ZELVANE_GZIP)
+  add_custom_command(OUTPUT ${packaging}/changelog.gz
+    COMMAND ${ZELVANE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${packaging}/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    VERBATIM)
+  list(APPEND made ${packaging}/changelog.gz)
+  install(FILES ${packaging}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+add_custom_target(packaging-files ALL DEPENDS ${made})
+
+# The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr.
+set(CPACK_PACKAGE_NAME zelvane)
+set(CPACK_PACKAGE_VENDOR "The Zelvane developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small real-time graphics show of a morphing point cloud")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(ZELVANE_MAINTAINER "The Zelvane developers <zelvane@example.org>" CACHE STRING
+  "The Debian package's maintainer")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVANE_MAINTAINER})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries from the programs themselves (SDL2, zlib, FreeType, the C++ runtime), the font
+# from-text draws with, and ffmpeg for record.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
+# CPack puts the summary first and indents these lines; an empty line parts the paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Zelvane opens one window and shows a rotating cloud of 4,001 points that
+morphs from one outline shape to the next over a field of flaring tiles, in
+a black-to-green palette, and ends with a white cross on red. Every run with
+the same files shows the same frames.
+
+zelvane-kit, its companion, plays the show at a steady pace, writes pictures
+and videos of it (with ffmpeg), makes new shapes from pictures and words, and
+traces and times it.]=])
+include(CPack)

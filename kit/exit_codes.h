@@ -1,5 +1,5 @@
-// The kit's exit codes: one table for every command. `--help` prints it and the build copies it
-// into the man page (cmake/ManPages.cmake reads the rows below), so this is its only home.
+// The kit's exit codes: one table for every command. Every --help prints it, and the man page is
+// made from the help texts (packaging/kit_man_page.cmake), so this is its only home.
 #pragma once
 
 enum KitExit : int {
@@ -18,7 +18,7 @@ struct KitExitRow {
   const char* meaning;
 };
 
-// One row a line, `{"code", "meaning"},`: the man page's build step reads them as they stand.
+// One row a line.
 // clang-format off
 inline constexpr KitExitRow KitExitTable[] = {
     {"0", "done"},

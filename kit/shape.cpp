@@ -26,7 +26,7 @@ namespace {
 
 const char* ShapeHelp =
     "Usage: zelvane-kit shape info FILE.frm\n"
-    "       zelvane-kit shape preview FILE.frm OUT.png [--morph OTHER.frm]\n"
+    "       zelvane-kit shape preview FILE.frm OUT [--morph OTHER.frm]\n"
     "       zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
     "                                    [--max-pixels P]\n"
     "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
