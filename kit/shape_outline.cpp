@@ -5,6 +5,21 @@
 #include <filesystem>
 #include <system_error>
 
+#if (defined(__i386__) && !defined(__SSE2_MATH__)) && (defined(__GNUC__) || defined(__clang__))
+DoubleRounding::DoubleRounding() {
+  __asm__ volatile("fnstcw %0" : "=m"(saved_));
+  // Precision control 10: 53-bit significands; everything else as it was.
+  const unsigned short word = static_cast<unsigned short>((saved_ & ~0x0300u) | 0x0200u);
+  __asm__ volatile("fldcw %0" : : "m"(word));
+}
+DoubleRounding::~DoubleRounding() {
+  __asm__ volatile("fldcw %0" : : "m"(saved_));
+}
+#else
+DoubleRounding::DoubleRounding() {}
+DoubleRounding::~DoubleRounding() {}
+#endif
+
 namespace {
 
 // Marching squares over the pixel centres, on a picture framed by one light pixel all round so
@@ -142,10 +157,12 @@ bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Ou
     error = "it is too large to trace";
     return false;
   }
+  const DoubleRounding rounding;
   return Tracer(rgb, width, height).Trace(outline, error);
 }
 
 std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size) {
+  const DoubleRounding rounding;
   struct Segment {
     OutlinePoint a, b;
     double start, length;
@@ -158,7 +175,9 @@ std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size) {
       const OutlinePoint a = stroke[i], b = stroke[(i + 1) % stroke.size()];
       minX = std::min(minX, a.x), maxX = std::max(maxX, a.x);
       minY = std::min(minY, a.y), maxY = std::max(maxY, a.y);
-      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      // Not std::hypot: C libraries differ in its last bit; a square root is exact everywhere.
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double length = std::sqrt(dx * dx + dy * dy);
       if (length == 0) continue;
       segments.push_back({a, b, total, length});
       total += length;

@@ -22,6 +22,21 @@ constexpr int MaxShapePoints = PointCapacity;
 // could be made from, and it bounds the outline's memory (at most some 100 MB).
 constexpr size_t MaxOutlineCorners = 2000000;
 
+// Outlines and records use only IEEE-754 double sums, products, quotients and square roots, with
+// no library functions whose last bit differs between C libraries, so a picture gives the same
+// shape file on every CPU. The x87 unit (32-bit x86 without SSE2 arithmetic) carries a 64-bit
+// significand and would round twice; while this lives it rounds to doubles instead.
+class DoubleRounding {
+ public:
+  DoubleRounding();
+  ~DoubleRounding();
+  DoubleRounding(const DoubleRounding&) = delete;
+  DoubleRounding& operator=(const DoubleRounding&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned short saved_ = 0;
+};
+
 // The borders of the dark parts (luminance below half) of an RGB picture, rows top-down. Each
 // stroke has the dark side on its right, starts at its topmost-leftmost corner, and the strokes
 // run left to right, so similar pictures give strokes in the same order. Besides the picture it

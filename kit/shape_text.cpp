@@ -86,6 +86,7 @@ long NextCodePoint(const std::string& s, size_t& i) {
 
 bool TextOutline(const std::string& text, const std::string& fontFile, Outline& outline,
                  std::string& error) {
+  const DoubleRounding rounding;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library)) {
     error = "FreeType could not start";
