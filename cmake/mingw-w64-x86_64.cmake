@@ -24,11 +24,6 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # zlib's static library, not its import library.
 set(ZLIB_USE_STATIC_LIBS ON)
-# stb is header-only and the same for every target; its folder holds nothing but stb, unlike
-# /usr/include, which must never reach the MinGW compiler.
-if(EXISTS /usr/include/stb/stb_image_write.h)
-  set(STB_INCLUDE_DIR /usr/include/stb CACHE PATH "stb headers")
-endif()
 
 # A Windows program cannot run on the build machine; Wine can, where it is installed.
 find_program(ZELVANE_WINE NAMES wine wine64)
