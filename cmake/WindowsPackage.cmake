@@ -1,7 +1,14 @@
-# zelvane-windows.zip: both programs, the sample files and a short README. Cross-built by
-# scripts/windows.
-set(ZELVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/zelvane-windows)
-set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/zelvane-windows.zip)
+# zelvane-windows.zip (64-bit Windows) or zelvane-windows-x86.zip (32-bit): both programs, the
+# sample files and a short README. Cross-built by scripts/windows.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZELVANE_WINDOWS_BITS 32)
+  set(ZELVANE_PACKAGE_NAME zelvane-windows-x86)
+else()
+  set(ZELVANE_WINDOWS_BITS 64)
+  set(ZELVANE_PACKAGE_NAME zelvane-windows)
+endif()
+set(ZELVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME})
+set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME}.zip)
 
 # Windows' own line ends, so Notepad of any age shows it as meant.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${ZELVANE_PACKAGE_DIR}/README.txt

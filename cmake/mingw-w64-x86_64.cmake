@@ -1,32 +1,4 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(ZELVANE_MINGW_PREFIX x86_64-w64-mingw32)
-# The posix flavour: only its libstdc++ has std::thread (the kit's capture commands use threads).
-find_program(CMAKE_C_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-gcc-posix ${ZELVANE_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-g++-posix ${ZELVANE_MINGW_PREFIX}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${ZELVANE_MINGW_PREFIX}-windres)
-
-# Libraries and headers come from the MinGW tree only; programs (wine) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZELVANE_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config too must answer for Windows, never with the build machine's libraries.
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/${ZELVANE_MINGW_PREFIX}/lib/pkgconfig:/usr/${ZELVANE_MINGW_PREFIX}/share/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
-
-# One file per program: the C and C++ runtimes and winpthread are linked in, so no DLL travels along.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# zlib's static library, not its import library.
-set(ZLIB_USE_STATIC_LIBS ON)
-
-# A Windows program cannot run on the build machine; Wine can, where it is installed.
-find_program(ZELVANE_WINE NAMES wine wine64)
-if(ZELVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELVANE_WINE})
-endif()
+set(ZELVANE_MINGW_CPU x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
