@@ -21,19 +21,30 @@ std::string InOutErrorText(int code) {
   }
 }
 
-// The raise helpers are never inlined, so their return address is the raise site in the caller.
+namespace {
+
+// The raise helpers are never inlined, so their return address follows the raise site in the
+// caller. It may be the first byte of the next function: nothing follows a call that never
+// returns (on ARM64, s390x and RISC-V not even padding). The byte before it is in the call
+// itself, so the report names the raising function on every CPU.
+const void* CallSite(const void* returnAddress) {
+  return static_cast<const char*>(returnAddress) - 1;
+}
+
+}  // namespace
+
 [[noreturn]] __attribute__((noinline)) void RaiseInOutError(int code) {
-  throw RuntimeError{"EInOutError", InOutErrorText(code), __builtin_return_address(0)};
+  throw RuntimeError{"EInOutError", InOutErrorText(code), CallSite(__builtin_return_address(0))};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseFileOpenError(const char* fileName) {
   throw RuntimeError{"EFOpenError",
                      std::string("Datei ") + fileName + " kann nicht geöffnet werden",
-                     __builtin_return_address(0)};
+                     CallSite(__builtin_return_address(0))};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseReadError() {
-  throw RuntimeError{"EReadError", "Stream-Read-Fehler", __builtin_return_address(0)};
+  throw RuntimeError{"EReadError", "Stream-Read-Fehler", CallSite(__builtin_return_address(0))};
 }
 
 RuntimeError OutOfMemoryError() {
@@ -42,7 +53,7 @@ RuntimeError OutOfMemoryError() {
 
 [[noreturn]] __attribute__((noinline)) void RaiseOutOfMemory() {
   RuntimeError error = OutOfMemoryError();
-  error.address = __builtin_return_address(0);
+  error.address = CallSite(__builtin_return_address(0));
   throw error;
 }
 
