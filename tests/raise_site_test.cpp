@@ -104,10 +104,30 @@ TEST_F(RaiseSiteOfReaders, LieInTheShapeAndTileSheetReaders) {
     std::function<void()> raise;
     const char* function;  // the start of the name the site must lie in
   } cases[] = {
-      {"missing shape", [] { PointSet set; LoadShape(set, "missing.frm"); }, "(anonymous namespace)::FailLoad"},
-      {"odd-sized shape", [] { PointSet set; LoadShape(set, "odd.frm"); }, "(anonymous namespace)::FailLoad"},
-      {"missing sheet", [] { Surface s; LoadBitmapFile(s, "missing.bmp"); }, "LoadBitmapFile"},
-      {"cut sheet", [] { Surface s; LoadBitmapFile(s, "cut.bmp"); }, "LoadBitmapFile"},
+      {"missing shape",
+       [] {
+         PointSet set;
+         LoadShape(set, "missing.frm");
+       },
+       "(anonymous namespace)::FailLoad"},
+      {"odd-sized shape",
+       [] {
+         PointSet set;
+         LoadShape(set, "odd.frm");
+       },
+       "(anonymous namespace)::FailLoad"},
+      {"missing sheet",
+       [] {
+         Surface s;
+         LoadBitmapFile(s, "missing.bmp");
+       },
+       "LoadBitmapFile"},
+      {"cut sheet",
+       [] {
+         Surface s;
+         LoadBitmapFile(s, "cut.bmp");
+       },
+       "LoadBitmapFile"},
   };
   for (const auto& c : cases) {
     const std::string function = RaisingFunction(c.raise);
