@@ -445,7 +445,7 @@ TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
 }
 
 TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
-  if (geteuid() != 0 && geteuid() == Nobody) GTEST_SKIP() << "runs as the user it would become";
+  if (geteuid() == Nobody) GTEST_SKIP() << "runs as the user it would become";
   // The unprivileged user must reach everything here.
   fs::permissions(folder_, fs::perms::all);
   for (const auto& entry : fs::directory_iterator(folder_))
