@@ -173,7 +173,7 @@ function fitScreen() {
   const full = document.fullscreenElement === stage;
   const ratio = window.devicePixelRatio || 1;
   const width = (full ? screen.parentElement.clientWidth : stage.clientWidth) * ratio;
-  const height = (full ? window.innerHeight : Math.max(window.innerHeight - 120, HEIGHT / 2)) * ratio;
+  const height = window.innerHeight * ratio;
   const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
   screen.style.width = `${WIDTH * scale / ratio}px`;
   screen.style.height = `${HEIGHT * scale / ratio}px`;

@@ -38,6 +38,9 @@ const spoilt = [
     const sheet = fs.readFileSync(path.join(h.assets, '01.bmp'));
     fs.writeFileSync(path.join(folder, '01.bmp'), sheet.subarray(0, sheet.length - 100));
   }],
+  ...['found-2pow31-rows.bmp', 'huge-rle.bmp', 'offset-past-end.bmp'].map((bomb) =>
+    [`01.bmp: the fuzz seed ${bomb}`, (folder) =>
+      fs.copyFileSync(path.join(h.source, 'fuzz/corpus/bitmap', bomb), path.join(folder, '01.bmp'))]),
   ['a folder in place of kreis2.frm', (folder) => {
     fs.rmSync(path.join(folder, 'kreis2.frm'));
     fs.mkdirSync(path.join(folder, 'kreis2.frm'));

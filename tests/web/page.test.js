@@ -119,6 +119,23 @@ test('?files= reads the show files from another folder; a missing one gives the 
   await missing.close();
 });
 
+test('a burst of timeline jumps, back and forth, ends on the last one', async () => {
+  const page = await open('?frame=600');
+  await canvasAt(page, 600);
+  await page.evaluate(() => {
+    const timeline = document.getElementById('timeline');
+    for (const frame of [900, 20, 1500, 300, 700, 250, 1200, 383]) {
+      timeline.value = frame;
+      timeline.dispatchEvent(new Event('input'));
+    }
+  });
+  const shown = await canvasAt(page, 383);
+  assert.strictEqual(h.differingPixels(shown, h.nativeFrame(h.assets, 383)), 0);
+  assert.strictEqual(await page.textContent('#counter'), 'frame 383 / 1930');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
 test('keys: Right steps a frame, Space plays and pauses, Home starts again', async () => {
   const page = await open('?frame=10');
   await canvasAt(page, 10);
@@ -142,6 +159,8 @@ const dropped = [
   {name: 'quorl.frm', bytes: Buffer.from([1, 2, 3])},
   {name: '01.bmp', bytes: Buffer.from([66])},
   {name: 'mine.frm', bytes: Buffer.alloc(0), slot: 'quorl.frm'},
+  // A few bytes declaring a picture too large for memory.
+  {name: '01.bmp', bytes: fs.readFileSync(path.join(h.source, 'fuzz/corpus/bitmap/huge-rle.bmp'))},
   {name: '01.bmp', bytes: Buffer.from('not a picture at all'), runsOn: true},
 ];
 for (const file of dropped) {
