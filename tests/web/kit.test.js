@@ -3,6 +3,7 @@
 // exit code.
 'use strict';
 const assert = require('node:assert');
+const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const {test} = require('node:test');
@@ -26,32 +27,31 @@ test('trace --frames stops where asked; a bad command line is exit code 2', () =
   }
 });
 
+// The spoilt folders every kit comparison shares (tests/spoilt_folders.sh: a name and a shell
+// command run in a copy of the samples), then a few more of this build's own.
+const shared = execFileSync('bash', ['-c', 'source "$1"; printf "%s\\n" "${spoilt_folders[@]}"', '-',
+                                     path.join(h.source, 'tests/spoilt_folders.sh')],
+                            {encoding: 'utf8', env: {...process.env, assets: h.assets}})
+    .trim().split('\n').map((row) => {
+      const bar = row.indexOf('|');
+      return [row.slice(0, bar), (folder) => execFileSync('bash', ['-c', row.slice(bar + 1)],
+                                                          {cwd: folder, env: {...process.env, assets: h.assets}})];
+    });
 const write = (name, bytes) => (folder) => fs.writeFileSync(path.join(folder, name), bytes);
 const spoilt = [
-  ['quorl.frm missing', (folder) => fs.rmSync(path.join(folder, 'quorl.frm'))],
-  ['kreis.frm missing (read at frame 255)', (folder) => fs.rmSync(path.join(folder, 'kreis.frm'))],
-  ['01.bmp missing', (folder) => fs.rmSync(path.join(folder, '01.bmp'))],
+  ...shared,
   ['1.frm empty', write('1.frm', Buffer.alloc(0))],
-  ['c64.frm of 3 bytes', write('c64.frm', Buffer.from([1, 2, 3]))],
   ['01.bmp of 1 byte', write('01.bmp', Buffer.from([66]))],
-  ['01.bmp cut short', (folder) => {
-    const sheet = fs.readFileSync(path.join(h.assets, '01.bmp'));
-    fs.writeFileSync(path.join(folder, '01.bmp'), sheet.subarray(0, sheet.length - 100));
-  }],
   ...['found-2pow31-rows.bmp', 'huge-rle.bmp', 'offset-past-end.bmp'].map((bomb) =>
     [`01.bmp: the fuzz seed ${bomb}`, (folder) =>
       fs.copyFileSync(path.join(h.source, 'fuzz/corpus/bitmap', bomb), path.join(folder, '01.bmp'))]),
-  ['a folder in place of kreis2.frm', (folder) => {
-    fs.rmSync(path.join(folder, 'kreis2.frm'));
-    fs.mkdirSync(path.join(folder, 'kreis2.frm'));
-  }],
 ];
 
 for (const [name, spoil] of spoilt) {
   test(`spoilt: ${name}`, () => {
     const folder = h.showFolder(spoil);
     const native = h.nativeTrace(folder), web = h.webTrace(folder);
-    assert.strictEqual(native.code, 1, 'the native kit should fail');
+    assert.strictEqual(native.code, 1, `the native kit should fail: ${native.err}`);
     assert.strictEqual(web.code, native.code);
     assert.ok(web.out === native.out, 'frames before the failure differ');
     const a = h.parseReport(native.err), b = h.parseReport(web.err);
