@@ -32,15 +32,18 @@ const char* RecordHelp =
     "Runs the show headless on the files in the current folder and encodes the window image\n"
     "after every frame as one video frame, 1,930 for the whole show (the last is the closing\n"
     "picture), with the ffmpeg program, which must be on PATH. OUT's extension chooses the\n"
-    "container: .mp4, .mov, .mkv or .avi. The video is written to a temporary file beside OUT and\n"
-    "renamed to OUT only once ffmpeg has finished it. OUT may be - (standard output, as .mkv), a\n"
-    "named pipe or a device, written directly: then only .mkv and .avi, which stream, work.\n"
+    "container: .mp4, .mov, .mkv, .avi, .webm (VP9) or .gif (each frame with its own palette,\n"
+    "exact; GIFs count time in hundredths of a second, so 50 or 25 fps keep an even pace). The\n"
+    "video is written to a temporary file beside OUT and renamed to OUT only once ffmpeg has\n"
+    "finished it. OUT may be - (standard output, as .mkv), a named pipe or a device, written\n"
+    "directly: then only .mkv and .avi, which stream, work.\n"
     "\n"
     "Options:\n"
     "  --fps F      video frames per second, 1 to 1000 (default 60)\n"
     "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
     "  --lossless   exact pixels: FFV1 in .mkv and .avi, H.264 RGB at qp 0 (libx264rgb) in\n"
-    "               .mp4 and .mov; by default H.264 (libx264, crf 18) in yuv420p\n"
+    "               .mp4 and .mov, lossless VP9 in RGB in .webm; by default H.264 (libx264,\n"
+    "               crf 18) or in .webm VP9 (crf 31), in yuv420p\n"
     "  --from A     first frame (default 1)\n"
     "  --to B       last frame (default 1930)\n"
     "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
@@ -50,18 +53,29 @@ const char* RecordHelp =
     "video of the frames before the failure is written; when ffmpeg fails or the command is\n"
     "interrupted, no OUT is left.\n";
 
+const char* H264 = "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p";
+const char* H264Rgb = "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24";
+const char* Ffv1 = "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0";
+const char* Vp9 = "-c:v libvpx-vp9 -crf 31 -b:v 0 -pix_fmt yuv420p -row-mt 1 -cpu-used 4";
+const char* Vp9Rgb = "-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -cpu-used 4";
+// A window image holds few colours (the green ramp, and the closing picture's red and white), so
+// a palette made for each frame alone, all 256 entries and no dithering, holds them all: the GIF
+// is exact either way. No frame is dropped or doubled for the GIF's hundredths of a second.
+const char* Gif =
+    "-vf split[all][once];[once]palettegen=max_colors=256:reserve_transparent=0:stats_mode=single"
+    "[palette];[all][palette]paletteuse=new=1:dither=none -fps_mode passthrough";
+
 struct Container {
   const char* extension;
   const char* muxer;
+  const char* lossy;
   const char* lossless;
 };
 const Container Containers[] = {
-    {".mp4", "mp4", "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24"},
-    {".mov", "mov", "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24"},
-    {".mkv", "matroska", "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0"},
-    {".avi", "avi", "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0"},
+    {".mp4", "mp4", H264, H264Rgb},   {".mov", "mov", H264, H264Rgb},
+    {".mkv", "matroska", H264, Ffv1}, {".avi", "avi", H264, Ffv1},
+    {".webm", "webm", Vp9, Vp9Rgb},   {".gif", "gif", Gif, Gif},
 };
-const char* Lossy = "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p";
 
 #ifdef _WIN32
 constexpr char PathSeparator = ';';
@@ -277,10 +291,10 @@ int RecordCommand(int argc, char** argv) {
   // Standard output has no extension: Matroska, which streams.
   if (out == std::string("-")) container = &Containers[2];
   if (!container)
-    return KitError(
-        command,
-        std::string("cannot tell the container from '") + out + "': use .mp4, .mov, .mkv or .avi",
-        ExitUsage);
+    return KitError(command,
+                    std::string("cannot tell the container from '") + out +
+                        "': use .mp4, .mov, .mkv, .avi, .webm or .gif",
+                    ExitUsage);
   if (!FfmpegOnPath())
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
                     ExitNoFfmpeg);
@@ -320,7 +334,7 @@ int RecordCommand(int argc, char** argv) {
                                                   std::to_string(fps),
                                                   "-i",
                                                   "pipe:0"};
-            for (const std::string& word : Words(lossless ? container->lossless : Lossy))
+            for (const std::string& word : Words(lossless ? container->lossless : container->lossy))
               arguments.push_back(word);
             if (container->extension == std::string(".mp4") ||
                 container->extension == std::string(".mov"))

@@ -112,8 +112,8 @@ long Differences(const Rgb& picture, int left, int top, const Rgb& source, int w
 
 // Decodes every frame of a video into RGB pictures with ffmpeg.
 std::vector<Rgb> DecodeVideo(const std::string& path, int width, int height) {
-  const std::string command =
-      "ffmpeg -v error -nostdin -y -i '" + path + "' -f rawvideo -pix_fmt rgb24 decoded.rgb";
+  const std::string command = "ffmpeg -v error -nostdin -y -i '" + path +
+                              "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 decoded.rgb";
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::string raw = ReadText("decoded.rgb");
   const size_t size = static_cast<size_t>(width) * height * 3;
@@ -260,6 +260,14 @@ TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
         {"height", "1580"},
         {"r_frame_rate", "60/1"},
         {"nb_read_frames", "6"}}},
+      {"clip.webm --to 10 --fps 30",
+       {{"codec_name", "vp9"},
+        {"pix_fmt", "yuv420p"},
+        {"width", "1024"},
+        {"height", "790"},
+        {"nb_read_frames", "10"}}},
+      {"clip.gif --from 100 --to 104 --fps 50",
+       {{"codec_name", "gif"}, {"width", "1024"}, {"height", "790"}, {"nb_read_frames", "5"}}},
       {"mosaic.mkv --to 2 --mosaic --lossless --fps 12",
        {{"codec_name", "ffv1"},
         {"width", "1280"},
@@ -280,18 +288,34 @@ TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
   }
 }
 
-TEST_F(Capture, LosslessVideosHoldTheFramePicturesExactly) {
-  ASSERT_EQ(Kit("frame 1929 a.png").code, 0);
-  ASSERT_EQ(Kit("frame 1930 b.png").code, 0);
-  const Rgb expected[] = {Picture("a.png"), Picture("b.png")};
-  for (const char* file : {"exact.mkv", "exact.mp4"}) {
-    SCOPED_TRACE(file);
-    const Result run = Kit(std::string("record ") + file + " --lossless --from 1929");
+// Lossless videos, and GIFs always (each frame in its own palette), hold `frame N`'s pictures
+// pixel for pixel: the closing picture's red and white beside the green tiles, and frames from
+// the middle of the show.
+TEST_F(Capture, LosslessVideosAndGifsHoldTheFramePicturesExactly) {
+  const struct {
+    const char* arguments;
+    long from, to;
+  } cases[] = {
+      {"exact.mkv --lossless", 1929, 1930},  {"exact.mp4 --lossless", 1929, 1930},
+      {"exact.webm --lossless", 1929, 1930}, {"exact.gif", 1929, 1930},
+      {"middle.gif --fps 25", 383, 385},
+  };
+  std::map<long, Rgb> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    for (long n = c.from; n <= c.to; ++n)
+      if (!expected.count(n)) {
+        ASSERT_EQ(Kit("frame " + std::to_string(n) + " f.png").code, 0);
+        expected[n] = Picture("f.png");
+      }
+    const Result run = Kit(std::string("record ") + c.arguments + " --from " +
+                           std::to_string(c.from) + " --to " + std::to_string(c.to));
     ASSERT_EQ(run.code, 0) << run.err;
+    const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
     const std::vector<Rgb> frames = DecodeVideo(file, 1024, 790);
-    ASSERT_EQ(frames.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
-      EXPECT_EQ(frames[i].bytes, expected[i].bytes) << "video frame " << i;
+    ASSERT_EQ(frames.size(), static_cast<size_t>(c.to - c.from + 1));
+    for (long n = c.from; n <= c.to; ++n)
+      EXPECT_EQ(Differences(frames[n - c.from], 0, 0, expected[n], 1024, 790), 0) << "frame " << n;
   }
 }
 
