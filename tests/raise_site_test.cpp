@@ -6,10 +6,12 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/surface.h"
 #include "runtime/errors.h"
@@ -102,36 +104,40 @@ TEST_F(RaiseSiteOfReaders, LieInTheShapeAndTileSheetReaders) {
   const struct {
     const char* what;
     std::function<void()> raise;
-    const char* function;  // the start of the name the site must lie in
+    // The start of the name the site must lie in; an unoptimised build keeps the reader's own
+    // helpers apart, so either may be named.
+    std::vector<std::string> functions;
   } cases[] = {
       {"missing shape",
        [] {
          PointSet set;
          LoadShape(set, "missing.frm");
        },
-       "(anonymous namespace)::FailLoad"},
+       {"(anonymous namespace)::FailLoad"}},
       {"odd-sized shape",
        [] {
          PointSet set;
          LoadShape(set, "odd.frm");
        },
-       "(anonymous namespace)::FailLoad"},
+       {"(anonymous namespace)::FailLoad"}},
       {"missing sheet",
        [] {
          Surface s;
          LoadBitmapFile(s, "missing.bmp");
        },
-       "LoadBitmapFile"},
+       {"LoadBitmapFile"}},
       {"cut sheet",
        [] {
          Surface s;
          LoadBitmapFile(s, "cut.bmp");
        },
-       "LoadBitmapFile"},
+       {"LoadBitmapFile", "(anonymous namespace)::ReadExactly"}},
   };
   for (const auto& c : cases) {
     const std::string function = RaisingFunction(c.raise);
-    EXPECT_EQ(function.rfind(c.function, 0), 0u) << c.what << ": raised in '" << function << "'";
+    EXPECT_TRUE(std::any_of(c.functions.begin(), c.functions.end(),
+                            [&](const std::string& f) { return function.rfind(f, 0) == 0; }))
+        << c.what << ": raised in '" << function << "'";
   }
 }
 
