@@ -78,7 +78,9 @@ HeadlessShow RunHeadless() {
 // zelvane started in a folder, its standard error kept in a file there.
 class ShowProcess {
  public:
-  ShowProcess(const fs::path& folder, const std::vector<std::pair<const char*, const char*>>& env)
+  // With `closeErrors` the program starts with standard error closed.
+  ShowProcess(const fs::path& folder, const std::vector<std::pair<const char*, const char*>>& env,
+              bool closeErrors = false)
       : errors_(folder / "stderr.txt") {
     pid_ = fork();
     if (pid_ == 0) {
@@ -88,6 +90,7 @@ class ShowProcess {
       dup2(null, 0);
       dup2(null, 1);
       dup2(err, 2);
+      if (closeErrors) close(2);
       for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
       execl(ZELVANE_PROGRAM, "zelvane", static_cast<char*>(nullptr));
       _exit(127);
@@ -178,7 +181,7 @@ class OnXvfb : public ScratchFolder {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
-      execlp(XVFB_PROGRAM, "Xvfb", name_.c_str(), "-screen", "0", "2560x1600x24", "-nolisten",
+      execlp(XVFB_PROGRAM, "Xvfb", name_.c_str(), "-screen", "0", screen_.c_str(), "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -212,10 +215,12 @@ class OnXvfb : public ScratchFolder {
     ScratchFolder::TearDown();
   }
 
-  ShowProcess& StartShow() {
+  ShowProcess& StartShow(bool closeErrors = false) {
     show_ = std::make_unique<ShowProcess>(
-        folder_, std::vector<std::pair<const char*, const char*>>{{"DISPLAY", name_.c_str()},
-                                                                  {"WAYLAND_DISPLAY", nullptr}});
+        folder_,
+        std::vector<std::pair<const char*, const char*>>{{"DISPLAY", name_.c_str()},
+                                                         {"WAYLAND_DISPLAY", nullptr}},
+        closeErrors);
     return *show_;
   }
 
@@ -287,6 +292,7 @@ class OnXvfb : public ScratchFolder {
     return look;
   }
 
+  std::string screen_ = "2560x1600x24";  // Xvfb's screen, set before SetUp
   Display* display_ = nullptr;
   std::string name_;  // of the display
   pid_t server_ = -1;
@@ -454,5 +460,82 @@ INSTANTIATE_TEST_SUITE_P(Unset, SdlNoDisplay,
                          ::testing::Values(NoDisplayCase{"AnyDriver", nullptr},
                                            NoDisplayCase{"X11Asked", "x11"}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Standard error closed at start: the report must not go into the X connection, which would
+// take its number, and the program must end once the box is closed.
+TEST_F(SdlWindow, ClosedStandardErrorStillEndsAfterTheReportBox) {
+  CopySampleShow();
+  fs::remove(folder_ / "quorl.frm");
+  ShowProcess& show = StartShow(true);
+  const Window box = FindWindow("Anwendungsfehler");
+  ASSERT_NE(box, 0u) << "no report box";
+  const std::string press = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " key --window " +
+                            std::to_string(box) + " Return";
+  ASSERT_EQ(std::system(press.c_str()), 0);
+  EXPECT_EQ(show.WaitForEnd(10s), 1);
+}
+
+// Screens of other depths: where SDL can draw (16, 24 and 30 bits) the window shows the show;
+// where it cannot (8 bits, a palette), one line says why and the program ends with 1.
+struct DepthCase {
+  int depth;
+  bool draws;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* out) {
+  *out << c.depth << " bits";
+}
+
+class SdlDepth : public OnXvfb, public ::testing::WithParamInterface<DepthCase> {
+ protected:
+  void SetUp() override {
+    screen_ = "1280x1024x" + std::to_string(GetParam().depth);
+    OnXvfb::SetUp();
+  }
+  // Pixels of the main image's part that are not black, whatever the visual's layout, as the
+  // screen shows them (a window drawn through OpenGL holds nothing of its own to read).
+  long LitPixels(Window window) {
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &left, &top,
+                          &child);
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), left + MainPart.x,
+                             top + MainPart.y,
+                             static_cast<unsigned>(MainPart.width),
+                             static_cast<unsigned>(MainPart.height), AllPlanes, ZPixmap);
+    if (!shot) return 0;
+    long lit = 0;
+    for (int row = 0; row < MainPart.height; ++row)
+      for (int col = 0; col < MainPart.width; ++col) lit += XGetPixel(shot, col, row) != 0;
+    XDestroyImage(shot);
+    return lit;
+  }
+};
+
+TEST_P(SdlDepth, DrawsTheShowOrSaysWhyNot) {
+  CopySampleShow();
+  ShowProcess& show = StartShow();
+  if (!GetParam().draws) {
+    EXPECT_EQ(show.WaitForEnd(30s), 1);
+    const std::regex last("([\\s\\S]*\n)?zelvane: cannot draw in the window \\([^\n]+\\)\n");
+    EXPECT_TRUE(std::regex_match(show.Errors(), last)) << show.Errors();
+    return;
+  }
+  const Window window = FindWindow("Zelvane");
+  ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
+  long lit = 0;
+  const auto end = Clock::now() + 60s;
+  while (show.Running() && Clock::now() < end && (lit = LitPixels(window)) < 1000)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_GE(lit, 1000) << "the window stayed black";
+  CloseWindow(display_, window);
+  EXPECT_EQ(show.WaitForEnd(30s), 0);
+  EXPECT_EQ(show.Errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SdlDepth,
+                         ::testing::Values(DepthCase{16, true}, DepthCase{24, true},
+                                           DepthCase{30, true}, DepthCase{8, false}),
+                         [](const auto& c) { return std::to_string(c.param.depth) + "Bits"; });
 
 }  // namespace
