@@ -528,7 +528,8 @@ TEST_P(SdlDepth, DrawsTheShowOrSaysWhyNot) {
   while (show.Running() && Clock::now() < end && (lit = LitPixels(window)) < 1000)
     std::this_thread::sleep_for(20ms);
   EXPECT_GE(lit, 1000) << "the window stayed black";
-  CloseWindow(display_, window);
+  // SDL's quit event, the show's WM_QUIT: it ends the show after its frame.
+  show.Signal(SIGINT);
   EXPECT_EQ(show.WaitForEnd(30s), 0);
   EXPECT_EQ(show.Errors(), "");
 }
