@@ -216,11 +216,11 @@ class OnXvfb : public ScratchFolder {
   }
 
   ShowProcess& StartShow(bool closeErrors = false) {
-    show_ = std::make_unique<ShowProcess>(
-        folder_,
-        std::vector<std::pair<const char*, const char*>>{{"DISPLAY", name_.c_str()},
-                                                         {"WAYLAND_DISPLAY", nullptr}},
-        closeErrors);
+    show_ =
+        std::make_unique<ShowProcess>(folder_,
+                                      std::vector<std::pair<const char*, const char*>>{
+                                          {"DISPLAY", name_.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
+                                      closeErrors);
     return *show_;
   }
 
@@ -497,11 +497,9 @@ class SdlDepth : public OnXvfb, public ::testing::WithParamInterface<DepthCase> 
   long LitPixels(Window window) {
     int left = 0, top = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &left, &top,
-                          &child);
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &left, &top, &child);
     XImage* shot = XGetImage(display_, DefaultRootWindow(display_), left + MainPart.x,
-                             top + MainPart.y,
-                             static_cast<unsigned>(MainPart.width),
+                             top + MainPart.y, static_cast<unsigned>(MainPart.width),
                              static_cast<unsigned>(MainPart.height), AllPlanes, ZPixmap);
     if (!shot) return 0;
     long lit = 0;
