@@ -545,6 +545,7 @@ function guarded(callback, fallback) {
 
 async function main() {
   wire();
+  $('status').textContent = 'loading';
   zelvane = await createZelvane({
     zelvaneWantsFrame: guarded(wantsFrame, 0),
     zelvaneFrameShown: (frame, drawn, wake) => {
@@ -588,4 +589,7 @@ async function main() {
   startRun({playing: true});
 }
 
-main();
+main().catch((error) => {
+  console.error(error);
+  $('status').textContent = `the show cannot start in this browser: ${error.message || error}`;
+});
