@@ -148,7 +148,7 @@ function pace(frame, wake) {
   run.wake = wake;
   requestAnimationFrame(function tick() {
     if (run.wake !== wake || !want.playing) return;  // taken over, or paused right here
-    if (dueFrame(performance.now()) <= frame) {
+    if (want.fps > 0 && dueFrame(performance.now()) <= frame) {
       requestAnimationFrame(tick);
       return;
     }

@@ -145,6 +145,13 @@ test('keys: Right steps a frame, Space plays and pauses, Home starts again', asy
   await page.keyboard.press('Space');
   await page.waitForSelector('body[data-state="running"]');
   await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 20);
+  // From paced to as fast as possible while it plays, and back.
+  await page.selectOption('#speed', '0');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 400);
+  await page.selectOption('#speed', '60');
+  const paced = Number(await page.getAttribute('#screen', 'data-frame'));
+  await page.waitForFunction((from) => Number(document.getElementById('screen').dataset.frame) > from + 5, paced);
+  await page.click('#screen');
   await page.keyboard.press('Space');
   await page.waitForSelector('body[data-state="paused"]');
   await page.keyboard.press('Home');
