@@ -228,6 +228,14 @@ TEST_F(ShapeKit, TextReadsTheRightWayRoundOnScreen) {
   ExpectUprightL(ShowPoints("l.frm"));
 }
 
+// A text starting with '-' is an option unless `--` ends the options before it.
+TEST_F(ShapeKit, TextAfterTheEndOfOptionsMayStartWithADash) {
+  EXPECT_EQ(Kit({"from-text", "-L", "dash.frm"}).code, 2);
+  const KitRun run = Kit({"from-text", "--points", "100", "--", "-L", "dash.frm"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ShowPoints("dash.frm").size(), 100u);
+}
+
 TEST_F(ShapeKit, GlyphPointsLieOnItsOutline) {
   // DejaVu Sans's I is a plain upright bar.
   const KitRun run = Kit({"from-text", "I", "i.frm"});
