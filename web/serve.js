@@ -7,6 +7,14 @@ const path = require('path');
 
 const root = path.resolve(process.argv[2] || '.');
 const port = Number(process.argv[3] || 8080);
+if (!Number.isInteger(port) || port < 0 || port > 65535) {
+  console.error(`serve.js: the port must be a whole number from 0 to 65535, not '${process.argv[3]}'`);
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(root, 'index.html'))) {
+  console.error(`serve.js: no index.html in ${root} (run scripts/web)`);
+  process.exit(2);
+}
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
@@ -40,6 +48,10 @@ const server = http.createServer((request, response) => {
   });
 });
 
+server.on('error', (error) => {
+  console.error(`serve.js: cannot serve on 127.0.0.1:${port}: ${error.code || error.message}`);
+  process.exit(1);
+});
 server.listen(port, '127.0.0.1', () => {
   console.log(`Serving ${root} at http://127.0.0.1:${server.address().port}/`);
 });
