@@ -65,6 +65,7 @@ int FrameCommand(int argc, char** argv) {
   if (failed) return ExitCannotWrite;
   // Only a show that quits early (never the sample one) ends normally before its last frame.
   if (!reached)
-    return KitError(command, "the show ended before frame " + std::to_string(number), 1);
+    return KitError(command, "the show ended before frame " + std::to_string(number),
+                    ExitShowFailed);
   return 0;
 }
