@@ -43,7 +43,8 @@ void PrintUsage(FILE* out) {
       out,
       "\nRun 'zelvane-kit help COMMAND' or 'zelvane-kit COMMAND --help' for a command's\n"
       "options, 'zelvane-kit --version' for the version. The show's files are read from\n"
-      "the current folder.\n"
+      "the current folder. '--' ends a command's options, so that a later argument may\n"
+      "start with '-'.\n"
       "\n"
       "Outputs: a file is written to a temporary beside it and renamed into place once it\n"
       "is complete; '-' (standard output), devices and pipes are written directly.\n\n%s",
