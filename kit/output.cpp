@@ -32,6 +32,7 @@ constexpr int SlotCount = 64;
 constexpr size_t SlotPath = 4097;
 struct Slot {
   std::atomic<int> state{Free};
+  std::atomic<int> descriptor{-1};  // Windows deletes no file that is still open
   char path[SlotPath];
 };
 Slot Slots[SlotCount];
@@ -48,7 +49,11 @@ void RemoveTemporaries() {
     while (slot.state.load() == Claimed) {
     }
 #ifdef _WIN32
-    if (slot.state.load() == Owned) _unlink(slot.path);
+    if (slot.state.load() == Owned) {
+      const int descriptor = slot.descriptor.exchange(-1);
+      if (descriptor >= 0) _close(descriptor);
+      _unlink(slot.path);
+    }
 #else
     if (slot.state.load() == Owned) unlink(slot.path);
 #endif
@@ -130,7 +135,9 @@ int ClaimSlot(const std::string& path) {
 }
 
 void ReleaseSlot(int slot) {
-  if (slot >= 0) Slots[slot].state.store(Free);
+  if (slot < 0) return;
+  Slots[slot].descriptor.store(-1);
+  Slots[slot].state.store(Free);
 }
 
 #ifndef _WIN32
@@ -175,6 +182,7 @@ bool MakeTemporary(Output& out, unsigned mode, std::string& error) {
       error = "cannot write '" + out.name + "': " + Reason(openError);
       return false;
     }
+    Slots[slot].descriptor.store(fd);
     Slots[slot].state.store(Owned);
     out.descriptor = fd;
     out.slot = slot;
@@ -341,6 +349,7 @@ bool WriteOutput(Output& out, const void* bytes, size_t size, std::string& error
 }
 
 void CloseOutputDescriptor(Output& out) {
+  if (out.slot >= 0) Slots[out.slot].descriptor.store(-1);
   if (out.descriptor >= 0 && !out.standardOutput) {
 #ifdef _WIN32
     _close(out.descriptor);
@@ -366,6 +375,7 @@ bool FinishOutput(Output& out, std::string& error) {
     out.descriptor = -1;
     return true;
   }
+  if (out.slot >= 0) Slots[out.slot].descriptor.store(-1);
 #ifdef _WIN32
   const bool closed = out.descriptor < 0 || _close(out.descriptor) == 0;
 #else
