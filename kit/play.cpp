@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -11,6 +13,7 @@
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "kit/window_image.h"
+#include "platform/paletted.h"
 
 namespace {
 
@@ -48,9 +51,32 @@ int FittingScale(int wanted, SDL_Rect& screen) {
   return scale;
 }
 
+// The window image enlarged `scale` times into 0x00RRGGBB rows `pitch` bytes apart, cut to
+// width x height pixels.
+void ScaleInto(const WindowImage& image, int scale, uint8_t* target, size_t pitch, int width,
+               int height) {
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int r = 0; r * scale < height; ++r) {
+    const uint32_t* line = image.pixels.data() + static_cast<size_t>(r) * image.width;
+    uint8_t* first = target + static_cast<size_t>(r) * scale * pitch;
+    if (scale == 1) {
+      std::memcpy(first, line, rowBytes);
+      continue;
+    }
+    uint32_t* out = reinterpret_cast<uint32_t*>(first);
+    for (int c = 0; c < width; ++c) out[c] = line[c / scale];
+    for (int k = 1; k < scale && r * scale + k < height; ++k)
+      std::memcpy(first + k * pitch, first, rowBytes);
+  }
+}
+
 class Player {
  public:
-  explicit Player(long fps) : fps_(fps), frequency_(SDL_GetPerformanceFrequency()) {}
+  explicit Player(long fps) : fps_(fps), frequency_(SDL_GetPerformanceFrequency()) {
+    image_.width = WindowWidth;
+    image_.height = WindowHeight;
+    image_.pixels.assign(static_cast<size_t>(WindowWidth) * WindowHeight, 0);
+  }
   ~Player() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -58,30 +84,45 @@ class Player {
   }
 
   bool Open(int scale, bool fullscreen) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's own framebuffer (X11's shared memory), as the show's window has it: SDL's
+    // default, a texture through a renderer, is OpenGL drawn in software where there is no GPU.
+    if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11"))
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow("Zelvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                WindowWidth * scale, WindowHeight * scale,
                                fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!window_) return false;
+    if (SDL_GetWindowSurface(window_)) return true;
+    // A visual SDL's framebuffer cannot take (depth 8 or 30, say): a renderer's texture.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return false;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 WindowWidth, WindowHeight);
+    if (renderer_)
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   WindowWidth, WindowHeight);
     return texture_ != nullptr;
   }
 
+  // Draws one presentation: straight into the window's pixels where they are the window image's
+  // own size and format, otherwise into the player's image, put on screen by Show.
+  void Present(const platform::PalettedImage& picture, int x, int y) {
+    SDL_Surface* target = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
+    direct_ = target && target->format->format == SDL_PIXELFORMAT_RGB888 &&
+              target->w == WindowWidth && target->h == WindowHeight &&
+              target->pitch == WindowWidth * 4 && !SDL_MUSTLOCK(target);
+    uint32_t* pixels = direct_ ? static_cast<uint32_t*>(target->pixels) : image_.pixels.data();
+    platform::DrawPaletted(picture, x, y, pixels, WindowWidth, WindowHeight);
+    held_ = !direct_;
+  }
+
   // Shows one frame and waits for the next one's turn; false once the viewer has quit.
-  bool Show(const ShownFrame& frame) {
-    number_ = frame.number;
-    SDL_UpdateTexture(texture_, nullptr, frame.image.pixels.data(),
-                      frame.image.width * static_cast<int>(sizeof(uint32_t)));
+  bool Show(long number, bool closing) {
+    number_ = number;
+    closing_ = closing;
     Draw();
-    SetTitle();
+    SetTitle(closing_);
     const Uint64 now = SDL_GetPerformanceCounter();
-    closing_ = frame.closing;
     if (closing_)
       deadline_ = now + Hold();
-    else if (fps_ == 0 || frame.number == 1)
+    else if (fps_ == 0 || number == 1)
       deadline_ = now + Period();
     Wait();
     // A frame that took long (a shape file read) does not make the next ones hurry.
@@ -93,7 +134,48 @@ class Player {
   Uint64 Period() const { return fps_ > 0 ? frequency_ / static_cast<Uint64>(fps_) : 0; }
   Uint64 Hold() const { return static_cast<Uint64>(ClosingSeconds * frequency_); }
 
+  // Puts the frame on screen: a drawn frame as it is, a held one enlarged to the largest whole
+  // factor that fits, centred on black, and converted where the window has another format.
   void Draw() {
+    if (renderer_) return DrawRendered();
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    if (direct_ && !held_) {
+      const SDL_Rect all{0, 0, WindowWidth, WindowHeight};
+      SDL_UpdateWindowSurfaceRects(window_, &all, 1);
+      return;
+    }
+    const int scale = std::max(1, std::min(target->w / WindowWidth, target->h / WindowHeight));
+    const int width = std::min(WindowWidth * scale, target->w);
+    const int height = std::min(WindowHeight * scale, target->h);
+    // A window smaller than the image shows its top-left part.
+    const SDL_Rect placed{(target->w - width) / 2, (target->h - height) / 2, width, height};
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    if (cleared_ != target || clearedWidth_ != target->w || clearedHeight_ != target->h) {
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+      cleared_ = target;
+      clearedWidth_ = target->w;
+      clearedHeight_ = target->h;
+    }
+    uint8_t* origin = static_cast<uint8_t*>(target->pixels) +
+                      static_cast<size_t>(placed.y) * target->pitch +
+                      static_cast<size_t>(placed.x) * target->format->BytesPerPixel;
+    if (target->format->format == SDL_PIXELFORMAT_RGB888) {
+      ScaleInto(image_, scale, origin, static_cast<size_t>(target->pitch), width, height);
+    } else {
+      // Another visual's format: enlarged first, then converted by SDL.
+      converted_.resize(static_cast<size_t>(width) * height);
+      ScaleInto(image_, scale, reinterpret_cast<uint8_t*>(converted_.data()),
+                static_cast<size_t>(width) * 4, width, height);
+      SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, converted_.data(), width * 4,
+                        target->format->format, origin, target->pitch);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  void DrawRendered() {
+    SDL_UpdateTexture(texture_, nullptr, image_.pixels.data(), WindowWidth * 4);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const int scale = std::max(1, std::min(width / WindowWidth, height / WindowHeight));
@@ -105,7 +187,22 @@ class Player {
     SDL_RenderPresent(renderer_);
   }
 
-  void SetTitle() {
+  // A window drawn straight into keeps its frame only as long as its surface; a paused one keeps
+  // a copy, for when the surface is made anew.
+  void KeepFrame(SDL_Surface* target) {
+    if (!direct_ || held_ || !target) return;
+    for (int r = 0; r < WindowHeight; ++r)
+      std::memcpy(image_.pixels.data() + static_cast<size_t>(r) * WindowWidth,
+                  static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(r) * target->pitch,
+                  WindowWidth * 4);
+    held_ = true;
+  }
+
+  // The title changes a few times a second while the show runs, and at once when it stops.
+  void SetTitle(bool now) {
+    const Uint64 time = SDL_GetPerformanceCounter();
+    if (!now && !paused_ && time - titled_ < frequency_ / 10) return;
+    titled_ = time;
     const std::string title = "Zelvane - frame " + std::to_string(number_) + "/" +
                               std::to_string(ShowFrameCount) + (paused_ ? " - paused" : "");
     SDL_SetWindowTitle(window_, title.c_str());
@@ -125,8 +222,9 @@ class Player {
       case SDLK_SPACE:
         if (event.key.repeat) break;
         paused_ = !paused_;
+        if (paused_) KeepFrame(SDL_GetWindowSurface(window_));
         if (!paused_) deadline_ = SDL_GetPerformanceCounter() + (closing_ ? Hold() : 0);
-        SetTitle();
+        SetTitle(true);
         break;
       case SDLK_RIGHT:
         if (paused_) step_ = true;
@@ -152,21 +250,25 @@ class Player {
       }
       const Uint64 now = SDL_GetPerformanceCounter();
       if (now >= deadline_) return;
-      // Sleep in the event wait while far off, and poll the last two milliseconds for a steady
-      // pace.
+      // Sleep in the event wait while far off, and poll the last millisecond for a steady pace.
       const Uint64 left = (deadline_ - now) * 1000 / frequency_;
-      if (left > 2 && SDL_WaitEventTimeout(&event, static_cast<int>(left - 2))) Handle(event);
+      if (left > 1 && SDL_WaitEventTimeout(&event, static_cast<int>(left - 1))) Handle(event);
     }
   }
 
   long fps_;
   Uint64 frequency_;
-  Uint64 deadline_ = 0;
+  Uint64 deadline_ = 0, titled_ = 0;
   long number_ = 0;
   bool paused_ = false, step_ = false, quit_ = false, closing_ = false;
+  bool direct_ = false, held_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // only where the window has no framebuffer to draw into
   SDL_Texture* texture_ = nullptr;
+  WindowImage image_;
+  std::vector<uint32_t> converted_;
+  const SDL_Surface* cleared_ = nullptr;
+  int clearedWidth_ = 0, clearedHeight_ = 0;
 };
 
 }  // namespace
@@ -222,9 +324,12 @@ int PlayCommand(int argc, char** argv) {
       code = KitError(command, std::string("cannot open a window: ") + SDL_GetError(),
                       ExitCannotWrite);
     } else {
-      code = RunShowImages(
-          command, false, [](long) { return true; },
-          [&](const ShownFrame& frame) { return player.Show(frame); });
+      code = RunShowPresentations(
+          command, [](long) { return true; },
+          [&](const platform::PalettedImage& picture, int x, int y) {
+            player.Present(picture, x, y);
+          },
+          [&](long number, bool closing) { return player.Show(number, closing); });
     }
   }
   SDL_Quit();

@@ -9,13 +9,10 @@
 #include "runtime/runtime.h"
 #include "show/show.h"
 
-int RunShowImages(const char* command, bool mosaic, const std::function<bool(long number)>& wanted,
-                  const std::function<bool(const ShownFrame& frame)>& shown) {
-  WindowImage image;
-  image.width = mosaic ? MosaicWidth : WindowWidth;
-  image.height = mosaic ? MosaicHeight : WindowHeight;
-  // Allocated before the show runs, so its failure is the kit's (a std::bad_alloc to the caller).
-  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+int RunShowPresentations(
+    const char* command, const std::function<bool(long number)>& wanted,
+    const std::function<void(const platform::PalettedImage& picture, int x, int y)>& draw,
+    const std::function<bool(long number, bool closing)>& shown) {
   long frame = 0;
   // The window keeps whatever was last drawn on it; the three background copies and the main
   // image cover it completely, so frames nobody wants need not be drawn at all.
@@ -26,12 +23,12 @@ int RunShowImages(const char* command, bool mosaic, const std::function<bool(lon
       if (main) ++frame;
       return;
     }
-    platform::DrawPaletted(picture, x, y, image.pixels.data(), image.width, image.height);
+    draw(picture, x, y);
     if (!main) return;
     ++frame;
     bool more;
     try {
-      more = shown(ShownFrame{frame, ClosingPictureShown(), image});
+      more = shown(frame, ClosingPictureShown());
     } catch (const std::bad_alloc&) {
       throw KitOutOfMemory{};
     }
@@ -40,6 +37,23 @@ int RunShowImages(const char* command, bool mosaic, const std::function<bool(lon
   const int code = RunShowForKit(command);
   headless::SetPresentHook(nullptr);
   return code;
+}
+
+int RunShowImages(const char* command, bool mosaic, const std::function<bool(long number)>& wanted,
+                  const std::function<bool(const ShownFrame& frame)>& shown) {
+  WindowImage image;
+  image.width = mosaic ? MosaicWidth : WindowWidth;
+  image.height = mosaic ? MosaicHeight : WindowHeight;
+  // Allocated before the show runs, so its failure is the kit's (a std::bad_alloc to the caller).
+  image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+  return RunShowPresentations(
+      command, wanted,
+      [&](const platform::PalettedImage& picture, int x, int y) {
+        platform::DrawPaletted(picture, x, y, image.pixels.data(), image.width, image.height);
+      },
+      [&](long number, bool closing) {
+        return shown(ShownFrame{number, closing, image});
+      });
 }
 
 void ScaledRgb(const WindowImage& image, int scale, std::vector<uint8_t>& rgb) {

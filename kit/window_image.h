@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/platform.h"
 #include "show/show.h"
 
 // Frames count from 1, one per presentation of the main image, as `trace` numbers them; the show
@@ -39,6 +40,14 @@ struct KitOutOfMemory {};
 // and the kit's line for `command` naming the file it failed on.
 int RunShowImages(const char* command, bool mosaic, const std::function<bool(long number)>& wanted,
                   const std::function<bool(const ShownFrame& frame)>& shown);
+
+// The same run for a caller that draws the presentations itself (into a window's own pixels):
+// `draw` gets every presentation of the frames `wanted` accepts, and `shown` each such frame's
+// number and whether it is the closing picture, once its main image has been drawn.
+int RunShowPresentations(
+    const char* command, const std::function<bool(long number)>& wanted,
+    const std::function<void(const platform::PalettedImage& picture, int x, int y)>& draw,
+    const std::function<bool(long number, bool closing)>& shown);
 
 // The image enlarged `scale` times with nearest-neighbour pixels, as 8-bit RGB, rows top-down.
 void ScaledRgb(const WindowImage& image, int scale, std::vector<uint8_t>& rgb);
