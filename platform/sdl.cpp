@@ -12,6 +12,10 @@
 #include "platform/paletted.h"
 #include "platform/platform.h"
 
+#ifdef ZELVANE_WINDOW_BENCH
+void WindowBenchPresented();  // zelvane-window-bench's clock
+#endif
+
 namespace {
 
 SDL_Window* Window = nullptr;
@@ -255,6 +259,9 @@ void EndPresent(WindowHandle) {
   }
   if (CoveredCount > 0) SDL_UpdateWindowSurfaceRects(Window, Covered, CoveredCount);
   Target = nullptr;
+#ifdef ZELVANE_WINDOW_BENCH
+  WindowBenchPresented();
+#endif
 }
 
 void ShowErrorReport(const char* text) {

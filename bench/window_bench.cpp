@@ -1,0 +1,260 @@
+// zelvane-window-bench: the show in its SDL window beside a bare SDL loop that opens the same
+// window and, for as many frames, writes a changing 32-bit image into the window surface with the
+// same update pattern (three rectangles, then one). Runs are interleaved in one session on the
+// same display; each run is a fresh process, timed from its start to its last update. With
+// --kit, `zelvane-kit play --fps 0` runs beside them as a third contender.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "show/show.h"
+
+namespace {
+
+const char* Help =
+    "Usage: zelvane-window-bench [--runs N] [--kit PATH]\n"
+    "\n"
+    "Times, on the display in DISPLAY, N interleaved runs (default 5) of:\n"
+    "  show   the show on the files in the current folder, in its window, from the start of its\n"
+    "         process to its closing picture (the closing hold is timed apart)\n"
+    "  bare   a bare SDL2 loop: the same window and hints, 1,930 frames, each writing a changing\n"
+    "         32-bit image into the window surface in three rectangles (updated together), then\n"
+    "         one (updated alone), as the show presents its images\n"
+    "  play   with --kit: PATH play --fps 0, from its start to its exit, less its 1.5 s hold\n"
+    "and prints the best and the median seconds of each and their ratios to the bare loop, the\n"
+    "median frame (the median over the runs of each run's median time from one frame's last\n"
+    "update to the next one's: robust against a busy machine) and the closing hold.\n";
+
+using Clock = std::chrono::steady_clock;
+
+double Now() {
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+constexpr int Width = 1024, Height = 790, Frames = 1930, HoldPolls = 100001;
+
+// The times a child sends back: its last update, and the end of its closing hold.
+struct Times {
+  double lastUpdate = 0, end = 0;
+  long groups = 0;
+  double frame = 0;  // the median time between two frames' ends
+  double cpu = 0;    // processor time of the process up to its last update
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+Times ShowTimes;
+std::vector<double> FrameEnds;
+
+double MedianFrame() {
+  std::vector<double> gaps;
+  for (size_t i = 1; i < FrameEnds.size(); ++i) gaps.push_back(FrameEnds[i] - FrameEnds[i - 1]);
+  if (gaps.empty()) return 0;
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+}  // namespace
+
+// Called by the window backend (built for this program) after every group of presentations.
+void WindowBenchPresented() {
+  ShowTimes.lastUpdate = Now();
+  ShowTimes.cpu = CpuSeconds();
+  // Groups alternate: the background's three copies, then the main image.
+  if (++ShowTimes.groups % 2 == 0) FrameEnds.push_back(ShowTimes.lastUpdate);
+}
+
+namespace {
+
+Times RunShow() {
+  FrameEnds.reserve(Frames);
+  RunShowProgram();
+  ShowTimes.end = Now();
+  ShowTimes.frame = MedianFrame();
+  return ShowTimes;
+}
+
+void CopyRect(SDL_Surface* target, const std::vector<uint32_t>& source, const SDL_Rect& r) {
+  for (int row = r.y; row < r.y + r.h; ++row)
+    std::memcpy(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(row) * target->pitch +
+                    static_cast<size_t>(r.x) * 4,
+                source.data() + static_cast<size_t>(row) * Width + r.x,
+                static_cast<size_t>(r.w) * 4);
+}
+
+Times RunBare() {
+  Times times;
+  FrameEnds.reserve(Frames);
+  // What the show's window backend asks of SDL.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return times;
+  if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11"))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
+  if (!window) return times;
+  // Two images, so every frame writes different pixels.
+  std::vector<uint32_t> images[2];
+  for (int k = 0; k < 2; ++k) {
+    images[k].resize(static_cast<size_t>(Width) * Height);
+    for (size_t i = 0; i < images[k].size(); ++i)
+      images[k][i] = static_cast<uint32_t>((i * 2654435761u >> 8) + k * 0x10101) & 0xFFFFFF;
+  }
+  const SDL_Rect background[3] = {{640, 0, 384, 480}, {640, 480, 384, 310}, {0, 480, 640, 310}};
+  const SDL_Rect main{0, 0, 640, 480};
+  SDL_Event event;
+  for (int f = 0; f < Frames; ++f) {
+    SDL_PollEvent(&event);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return times;
+    const std::vector<uint32_t>& image = images[f % 2];
+    for (const SDL_Rect& r : background) CopyRect(surface, image, r);
+    SDL_UpdateWindowSurfaceRects(window, background, 3);
+    surface = SDL_GetWindowSurface(window);
+    CopyRect(surface, images[(f + 1) % 2], main);
+    SDL_UpdateWindowSurfaceRects(window, &main, 1);
+    times.groups += 2;
+    FrameEnds.push_back(Now());
+  }
+  times.lastUpdate = Now();
+  times.cpu = CpuSeconds();
+  times.frame = MedianFrame();
+  for (int i = 0; i < HoldPolls; ++i) SDL_PollEvent(&event);
+  times.end = Now();
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return times;
+}
+
+// One contender in a child process; the times are relative to the fork.
+bool Child(int which, const char* kit, Times& times) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int channel[2];
+  if (pipe(channel) != 0) return false;
+  const double start = Now();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(channel[0]);
+    if (which == 2) {
+      dup2(open("/dev/null", 1), 1);
+      execl(kit, kit, "play", "--fps", "0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const Times t = which == 0 ? RunShow() : RunBare();
+    const bool ok = write(channel[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
+    _exit(ok ? 0 : 1);
+  }
+  close(channel[1]);
+  Times got;
+  const ssize_t n = read(channel[0], &got, sizeof got);
+  close(channel[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double end = Now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (which == 2) {
+    times.lastUpdate = end - start - 1.5;
+    times.end = end - start;
+    times.groups = Frames;
+    times.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return true;
+  }
+  if (n != static_cast<ssize_t>(sizeof got) || got.lastUpdate == 0) return false;
+  times.lastUpdate = got.lastUpdate - start;
+  times.end = got.end - start;
+  times.groups = got.groups;
+  times.frame = got.frame;
+  times.cpu = got.cpu;
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long runs = 5;
+  const char* kit = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(Help, stdout);
+      return 0;
+    } else if (a == "--runs" && i + 1 < argc) {
+      char* end = nullptr;
+      runs = std::strtol(argv[++i], &end, 10);
+      if (*end || runs < 1 || runs > 1000) {
+        std::fprintf(stderr, "zelvane-window-bench: --runs takes 1 to 1000\n");
+        return 2;
+      }
+    } else if (a == "--kit" && i + 1 < argc) {
+      kit = argv[++i];
+    } else {
+      std::fprintf(stderr, "zelvane-window-bench: unknown argument '%s' (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  const int contenders = kit ? 3 : 2;
+  const char* names[3] = {"show", "bare", "play"};
+  std::vector<double> toLast[3], hold[3], frame[3], cpu[3];
+  for (long run = 0; run < runs; ++run) {
+    for (int k = 0; k < contenders; ++k) {
+      // Each run starts with another contender, so none always goes first.
+      const int which = static_cast<int>((k + run) % contenders);
+      Times t;
+      if (!Child(which, kit, t)) {
+        std::fprintf(stderr, "zelvane-window-bench: the %s run failed\n", names[which]);
+        return 1;
+      }
+      if (which == 0 && t.groups != 2 * Frames) {
+        std::fprintf(stderr, "zelvane-window-bench: the show presented %ld groups, not %d\n",
+                     t.groups, 2 * Frames);
+        return 1;
+      }
+      toLast[which].push_back(t.lastUpdate);
+      hold[which].push_back(t.end - t.lastUpdate);
+      frame[which].push_back(t.frame);
+      cpu[which].push_back(t.cpu);
+    }
+  }
+  const double bareBest = *std::min_element(toLast[1].begin(), toLast[1].end());
+  const double bareMedian = Median(toLast[1]);
+  const double bareFrame = Median(frame[1]);
+  std::printf("%-6s %8s %8s %6s %6s %9s %6s %7s %7s\n", "", "best s", "median s", "ratio", "ratio",
+              "frame us", "ratio", "cpu s", "hold s");
+  for (int k = 0; k < contenders; ++k) {
+    const double best = *std::min_element(toLast[k].begin(), toLast[k].end());
+    const double median = Median(toLast[k]);
+    std::printf("%-6s %8.3f %8.3f %6.2f %6.2f", names[k], best, median, best / bareBest,
+                median / bareMedian);
+    if (k < 2)
+      std::printf(" %9.1f %6.2f", Median(frame[k]) * 1e6, Median(frame[k]) / bareFrame);
+    else
+      std::printf(" %9s %6s", "-", "-");
+    std::printf(" %7.3f %7.3f\n", Median(cpu[k]), Median(hold[k]));
+  }
+  return 0;
+}
