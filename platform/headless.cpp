@@ -9,6 +9,7 @@ namespace headless {
 namespace {
 
 PresentHook Hook;
+BeginHook Begin;
 std::deque<platform::Message> Queue;
 platform::WindowProcedure Procedure = nullptr;
 int WindowToken = 0;
@@ -18,6 +19,9 @@ long DefaultHandled = 0;
 
 void SetPresentHook(PresentHook hook) {
   Hook = std::move(hook);
+}
+void SetBeginPresentHook(BeginHook hook) {
+  Begin = std::move(hook);
 }
 void QueueMessage(const platform::Message& message) {
   Queue.push_back(message);
@@ -62,7 +66,9 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
   return 0;
 }
 
-void BeginPresent(WindowHandle) {}
+void BeginPresent(WindowHandle) {
+  if (headless::Begin) headless::Begin();
+}
 
 void PresentSurface(const PalettedImage& surface, int x, int y) {
   if (headless::Hook) headless::Hook(surface, x, y);

@@ -12,6 +12,10 @@ namespace headless {
 using PresentHook = std::function<void(const platform::PalettedImage& image, int x, int y)>;
 void SetPresentHook(PresentHook hook);
 
+// Called when a group of presentations begins.
+using BeginHook = std::function<void()>;
+void SetBeginPresentHook(BeginHook hook);
+
 // Messages TakeMessage hands out, oldest first; none unless queued.
 void QueueMessage(const platform::Message& message);
 void ClearMessages();

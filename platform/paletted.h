@@ -13,4 +13,26 @@ namespace platform {
 void DrawPaletted(const PalettedImage& picture, int x, int y, uint32_t* image, int imageWidth,
                   int imageHeight);
 
+// One group of presentations drawn into one image. A picture presented again in the group (the
+// show's background, three times) is converted once: of each repeat, what an earlier placement
+// already shows is copied from the image, as long as nothing has been drawn over it since. So a
+// picture must not change between its presentations in one group (the show's never do).
+struct PalettedGroup {
+  struct Placement {
+    const uint8_t* pixels;
+    const uint8_t* palette;
+    int width, height, x, y;
+    int left, top, right, bottom;  // what it covers of the image
+  };
+  uint32_t* image = nullptr;
+  int imageWidth = 0, imageHeight = 0;
+  Placement placed[8];
+  int count = 0;
+  bool overflow = false;  // more placements than it keeps: no more copies
+};
+
+void BeginPalettedGroup(PalettedGroup& group, uint32_t* image, int imageWidth, int imageHeight);
+// Draws as DrawPaletted does, into the group's image.
+void DrawPalettedInGroup(PalettedGroup& group, const PalettedImage& picture, int x, int y);
+
 }  // namespace platform

@@ -29,6 +29,8 @@ uint32_t* Image = nullptr;
 int ImageWidth = 0, ImageHeight = 0;
 SDL_Rect Covered[8];
 int CoveredCount = 0;
+platform::PalettedGroup Group;  // the group's drawing: a picture's repeats copied once drawn
+bool GroupOpen = false;
 // Where the window has no framebuffer SDL can draw into (visuals of depth 8 or 30, say), the
 // composed image goes to the screen as a texture through a renderer instead.
 SDL_Renderer* Renderer = nullptr;
@@ -213,6 +215,7 @@ void EndRendered() {
 
 void BeginPresent(WindowHandle) {
   CoveredCount = 0;
+  GroupOpen = false;
   if (Renderer) return BeginRendered();
   Target = SDL_GetWindowSurface(Window);
   if (!Target) {
@@ -233,7 +236,9 @@ void BeginPresent(WindowHandle) {
 
 void PresentSurface(const PalettedImage& surface, int x, int y) {
   if (!Target && !Renderer) return;
-  DrawPaletted(surface, x, y, Image, ImageWidth, ImageHeight);
+  if (!GroupOpen) BeginPalettedGroup(Group, Image, ImageWidth, ImageHeight);
+  GroupOpen = true;
+  DrawPalettedInGroup(Group, surface, x, y);
   SDL_Rect placed{x, y, surface.width, surface.height}, whole{0, 0, ImageWidth, ImageHeight}, part;
   if (CoveredCount < 8 && SDL_IntersectRect(&placed, &whole, &part)) Covered[CoveredCount++] = part;
 }
