@@ -26,6 +26,10 @@ const char* BenchHelp =
     "prints the best time of the runs, in seconds, for:\n"
     "  core     the frames with presentations doing nothing\n"
     "  present  the frames with each presentation drawn into a 1024 x 790 32-bit window image\n"
+    "  draw     the drawing's part of that run: the presentations alone, timed call by call\n"
+    "  copy     a memcpy of the same regions per frame, from a 32-bit image into the window\n"
+    "           image: what drawing costs without the palette\n"
+    "  draw/copy  the two's ratio\n"
     "  floor    the memory floor of the frames: per frame, one pass reading and writing the\n"
     "           640 x 480 background and one copy of it into the main image\n"
     "  frames   how many frames one run showed\n"
@@ -40,18 +44,55 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-// One run of the show; `frames` counts the main presentations.
-int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& seconds) {
+// The regions of the window the presentations cover, in the order of the last run.
+struct Region {
+  int x, y, width, height;
+};
+std::vector<Region> FrameRegions;
+
+// One run of the show; `frames` counts the main presentations, `drawing` the time spent drawing.
+int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& seconds,
+             double& drawing) {
   frames = 0;
+  drawing = 0;
+  FrameRegions.clear();
+  platform::PalettedGroup group;
+  headless::SetBeginPresentHook(
+      [&] { platform::BeginPalettedGroup(group, image.data(), 1024, 790); });
   headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
     if (x == 0 && y == 0) ++frames;
-    if (present) platform::DrawPaletted(picture, x, y, image.data(), 1024, 790);
+    if (!present) return;
+    // As the SDL window draws a group.
+    const Clock::time_point start = Clock::now();
+    platform::DrawPalettedInGroup(group, picture, x, y);
+    drawing += Seconds(start, Clock::now());
+    if (FrameRegions.size() < 4) {
+      const int left = std::max(x, 0), top = std::max(y, 0);
+      FrameRegions.push_back({left, top, std::min(x + picture.width, 1024) - left,
+                              std::min(y + picture.height, 790) - top});
+    }
   });
   const Clock::time_point start = Clock::now();
   const int code = RunShowForKit("bench");
   seconds = Seconds(start, Clock::now());
   headless::SetPresentHook(nullptr);
+  headless::SetBeginPresentHook(nullptr);
   return code;
+}
+
+// The same regions copied from a 32-bit image, frame after frame.
+double CopyRun(long frames, std::vector<uint32_t>& image) {
+  static std::vector<uint32_t> source(1024 * 790, 0x00123456);
+  const Clock::time_point start = Clock::now();
+  for (long f = 0; f < frames; ++f) {
+    for (const Region& r : FrameRegions)
+      for (int row = r.y; row < r.y + r.height; ++row)
+        std::memcpy(image.data() + static_cast<size_t>(row) * 1024 + r.x,
+                    source.data() + static_cast<size_t>(row) * 1024 + r.x,
+                    static_cast<size_t>(r.width) * 4);
+    source[static_cast<size_t>(f) % source.size()] += 1;
+  }
+  return Seconds(start, Clock::now());
 }
 
 double FloorRun(long frames) {
@@ -84,18 +125,24 @@ int BenchCommand(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   std::vector<uint32_t> image(1024 * 790, 0);
-  double best[2] = {1e300, 1e300};
+  double best[2] = {1e300, 1e300}, draw = 1e300, copy = 1e300;
   long frames = 0;
   for (long run = 0; run < runs; ++run) {
     for (int present = 0; present < 2; ++present) {
-      double seconds = 0;
-      const int code = TimedRun(present != 0, image, frames, seconds);
+      double seconds = 0, drawing = 0;
+      const int code = TimedRun(present != 0, image, frames, seconds, drawing);
       if (code != 0) return code;
       best[present] = std::min(best[present], seconds);
+      if (present) draw = std::min(draw, drawing);
     }
+    // One frame's regions (the three background copies and the main image) each frame.
+    copy = std::min(copy, CopyRun(frames, image));
   }
   double floor = 1e300;
   for (long run = 0; run < runs; ++run) floor = std::min(floor, FloorRun(frames));
-  std::printf("core %.6f\npresent %.6f\nfloor %.6f\nframes %ld\n", best[0], best[1], floor, frames);
+  std::printf(
+      "core %.6f\npresent %.6f\ndraw %.6f\ncopy %.6f\ndraw/copy %.2f\nfloor %.6f\n"
+      "frames %ld\n",
+      best[0], best[1], draw, copy, draw / copy, floor, frames);
   return 0;
 }

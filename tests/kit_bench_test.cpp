@@ -27,6 +27,8 @@ TEST_F(KitBench, PrintsTheBestTimesOfTheWholeShow) {
   ASSERT_EQ(Run("--runs 1"), 0);
   EXPECT_TRUE(std::regex_match(ReadText("out.txt"),
                                std::regex("core [0-9]+\\.[0-9]{6}\npresent [0-9]+\\.[0-9]{6}\n"
+                                          "draw [0-9]+\\.[0-9]{6}\ncopy [0-9]+\\.[0-9]{6}\n"
+                                          "draw/copy [0-9]+\\.[0-9]{2}\n"
                                           "floor [0-9]+\\.[0-9]{6}\nframes 1930\n")))
       << ReadText("out.txt");
   EXPECT_EQ(ReadText("err.txt"), "");
