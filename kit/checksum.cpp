@@ -71,8 +71,7 @@ ZELVANE_FOLD_TARGET uint32_t FoldedCrc(uint32_t crc, const uint8_t*& at, size_t&
                             _mm256_extracti128_si256(x3, 1)};
   for (const __m128i& lane : lanes) a = _mm_xor_si128(Fold16(a, k128), lane);
   for (; size >= 16; at += 16, size -= 16)
-    a = _mm_xor_si128(Fold16(a, k128),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    a = _mm_xor_si128(Fold16(a, k128), _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
   // 128 bits to 64 (with 32 zero bits appended), to 32, then Barrett's reduction.
   a = _mm_xor_si128(_mm_srli_si128(a, 8), _mm_clmulepi64_si128(k128, a, 0x01));
   a = _mm_xor_si128(_mm_srli_si128(a, 4), _mm_clmulepi64_si128(_mm_and_si128(a, low32), k64, 0x00));

@@ -1,12 +1,12 @@
 // trace's CRC-32 gives zlib's values: every length around the fast path's block sizes, at every
 // alignment, and a whole image.
+#include "kit/checksum.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "kit/checksum.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(Checksum, SameValuesAsZlib) {
   for (size_t n = 0; n <= 300; ++n) sizes.push_back(n);
   for (size_t n : {511, 512, 513, 1023, 1024, 1025, 4095, 4096, 65537, 307200}) sizes.push_back(n);
   for (size_t size : sizes)
-    for (size_t offset = 0; offset < 64; offset += size > 300 ? 13 : 1)
+    for (size_t offset = 0; offset<64; offset += size> 300 ? 13 : 1)
       ASSERT_EQ(Crc32(bytes.data() + offset, size), ZlibCrc(bytes.data() + offset, size))
           << size << " bytes at offset " << offset;
   // The check value every CRC-32 table gives, and the zeros of a black image.
