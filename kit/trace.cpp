@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "kit/show_files.h"
 #include "kit/trace_line.h"
+#include "kit/window_image.h"
 #include "platform/headless.h"
 #include "runtime/runtime.h"
 #include "show/show.h"
@@ -45,9 +47,15 @@ int TraceCommand(int argc, char** argv) {
     }
     if (x != 0 || y != 0) return;
     ++frame;
+    std::string line;
+    try {
+      line = TraceLine(frame, image, background);
+    } catch (const std::bad_alloc&) {
+      throw KitOutOfMemory{};  // the kit's line, not the show's report
+    }
     errno = 0;
     // A reader that went away (`trace | head -1` with SIGPIPE ignored) ends the run.
-    if (std::printf("%s\n", TraceLine(frame, image, background).c_str()) < 0 || std::ferror(stdout))
+    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout))
       throw ProgramEnd{ReportStandardOutputError("trace", errno)};
     if (frame == limit) throw ProgramEnd{0};
   });

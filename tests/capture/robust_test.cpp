@@ -597,6 +597,7 @@ TEST_F(KitRobustness, AFailedWriteToStandardOutputFailsTheCommand) {
   } cases[] = {
       {{"trace", "--frames", "40"}}, {{"shape", "info", "1.frm"}}, {{"--help"}},
       {{"frame", "--help"}},         {{"shape", "--help"}},        {{"bench", "--help"}},
+      {{"bench", "--runs", "1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
