@@ -43,5 +43,9 @@ inline int UnitMorphWeight(uint8_t phase) {
 #endif
 }
 
-// The unit's cosine and sine of an angle, rounded to double as the matrix stores them.
+// The unit's cosine and sine of an angle, rounded to double as the matrix stores them. A build
+// without the unit knows them only for the show's own angles (SoftHasRotation) and raises
+// ENoExactValue for any other.
 void UnitRotation(double angle, double& c, double& s);
+// Whether UnitRotation can give this angle's values: always with the unit.
+bool UnitHasRotation(double angle);

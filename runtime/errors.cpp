@@ -47,6 +47,11 @@ const void* CallSite(const void* returnAddress) {
   throw RuntimeError{"EReadError", "Stream-Read-Fehler", CallSite(__builtin_return_address(0))};
 }
 
+[[noreturn]] __attribute__((noinline)) void RaiseNoExactValue(const std::string& what) {
+  throw RuntimeError{"ENoExactValue", "This build has no exact " + what,
+                     CallSite(__builtin_return_address(0))};
+}
+
 RuntimeError OutOfMemoryError() {
   return RuntimeError{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr};
 }

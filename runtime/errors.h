@@ -20,6 +20,9 @@ std::string InOutErrorText(int code);
 [[noreturn]] void RaiseFileOpenError(const char* fileName);
 [[noreturn]] void RaiseReadError();
 [[noreturn]] void RaiseOutOfMemory();
+// A value this build cannot compute as the x87 unit does (no unit, and no table holds it): the
+// show stops with a report rather than go on with a value rounded some other way.
+[[noreturn]] void RaiseNoExactValue(const std::string& what);
 // The report for missing memory found where no raise site is known (the address is 0).
 RuntimeError OutOfMemoryError();
 

@@ -13,6 +13,7 @@
 #include "image/surface.h"
 #include "render/fast_turn.h"
 #include "render/projection.h"
+#include "render/unit.h"
 #include "render/unit_software.h"
 #include "render/unit_x87.h"
 #include "runtime/fpu.h"
@@ -285,8 +286,10 @@ TEST(ExactPoints, WholeFramesMatchTheUnit) {
     for (int frame = 1; frame < RotationFrames; frame += 61, ++run) {
       c.fill(run, mix);
       for (int k = 0; k < 12 && frame + k < RotationFrames; ++k) {
+        // A build without the unit has no values for pi / 2 and stops there; it takes a frame's.
         const double offTimeline[] = {0, 1e-16, -1e-16, 1.5707963267948966};
-        RotationAngle = k == 11 ? offTimeline[run % 4] : angles[frame + k];
+        const double off = offTimeline[run % 4];
+        RotationAngle = k == 11 && UnitHasRotation(off) ? off : angles[frame + k];
         MorphPhase = static_cast<uint8_t>(k == 10 ? 127 : mix.Next());
         LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
         for (size_t p = 0; p < quick.pixels.size(); ++p)
