@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "render/unit_x87.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ZELVANE_SSE2 1
@@ -28,6 +30,11 @@ bool FastTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v) 
   const __m128i whole = _mm_cvttpd_epi32(sum);
   u = _mm_cvtsi128_si32(whole);
   v = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+  return true;
+#elif ZELVANE_USES_X87
+  // 32-bit x86 without SSE2, where doubles are the unit's too: its own sums need no margin.
+  (void)Margin;
+  X87Turn(c, s, x, y, u, v);
   return true;
 #else
   const double su = static_cast<double>(x) * c + static_cast<double>(y) * s;

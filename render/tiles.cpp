@@ -11,6 +11,16 @@
 #include "image/surface.h"
 #include "runtime/random.h"
 
+// 32-bit x86 builds without SSE2 (Debian's i686) also compile the fade for SSE2, picked when the
+// program loads where the CPU has it: the same bytes, sixteen at a time. Integer code only, so
+// no arithmetic changes with the CPU.
+#if defined(__i386__) && !defined(__SSE2__) && defined(__ELF__) && defined(__GNUC__) && \
+    !defined(__clang__)
+#define ZELVANE_SSE2_CLONES __attribute__((target_clones("sse2", "default")))
+#else
+#define ZELVANE_SSE2_CLONES
+#endif
+
 void StampTiles(const Surface& tileSheet, Surface& background) {
   for (int tile = 0; tile != 21; ++tile) {
     const uint32_t pick = RandomBelow(100);
@@ -96,7 +106,7 @@ const FadeSteps Steps;
 
 }  // namespace
 
-void FadeBackground(Surface& background) {
+ZELVANE_SSE2_CLONES void FadeBackground(Surface& background) {
   // One run of 678 bytes per row from its column 1, over the row end into the next row's first
   // 39 columns: that strip fades twice as fast, and the very first pixel never fades. Taking a
   // step off a byte that stops at 0 twice is taking two off at once, so each byte is visited

@@ -90,7 +90,7 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
   std::vector<double> angles(RotationFrames);
   UseExtendedPrecision();
   for (int n = 1; n < RotationFrames; ++n) angles[n] = X87NextRotationAngle(angles[n - 1]);
-  std::atomic<long> quickWrong{0}, softWrong{0}, tableWrong{0}, fallbacks{0};
+  std::atomic<long> quickWrong{0}, softWrong{0}, tableWrong{0}, fallbacks{0}, unitTurnWrong{0};
   std::atomic<long> fourWrong{0}, fourFallbacks{0};
   constexpr int Side = High - Low + 1;
   OnAllCores(RotationFrames, [&](int n) {
@@ -107,6 +107,9 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
         unitUs[(y - Low) * Side + (x - Low)] = unitU;
         unitVs[(y - Low) * Side + (x - Low)] = unitV;
         int32_t u = 0, v = 0;
+        // The 32-bit x86 build's turn without SSE2: the unit's sums, truncated its own way.
+        X87Turn(c, s, x, y, u, v);
+        if (u != unitU || v != unitV) ++unitTurnWrong;
         if (FastTurn(c, s, x, y, u, v)) {
           if (u != unitU || v != unitV) ++quickWrong;
         } else {
@@ -139,10 +142,36 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
   });
   EXPECT_EQ(tableWrong, 0) << "the rotation table is not what this unit gives; rebuild it";
   EXPECT_EQ(quickWrong, 0);
+  EXPECT_EQ(unitTurnWrong, 0);
   EXPECT_EQ(softWrong, 0) << "of " << fallbacks << " points the quick sum left to it";
   EXPECT_EQ(fourWrong, 0) << "with " << fourFallbacks << " points left to the unit";
   double c = 0, s = 0;
   EXPECT_FALSE(SoftRotation(RotationFrames, c, s)) << "no show reaches that frame";
+}
+
+TEST(ExactRotation, TruncationWithoutTheControlWordMatchesTheUnitsConversion) {
+  // Whole numbers, halves (which the conversion to nearest takes to even), values just beside
+  // them on both sides of zero, and a spread of others up to 2^30.
+  UseExtendedPrecision();
+  std::vector<Extended> values = {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, -1.5L, 2.5L, -2.5L, 0x1p29L};
+  for (int k = -70; k <= 70; ++k)
+    for (const Extended d : {0.0L, 0.25L, 0.5L, 0.75L})
+      for (const Extended sign : {1.0L, -1.0L}) {
+        const Extended v = sign * (static_cast<Extended>(k) + d);
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e9L));
+        values.push_back(std::nextafter(v, -1e9L));
+      }
+  Mix mix{11};
+  for (int n = 0; n < 20000; ++n) {
+    const Extended v = static_cast<Extended>(static_cast<int64_t>(mix.Next())) * 0x1p-33L;
+    values.push_back(v);  // |v| < 2^30
+  }
+  long wrong = 0;
+  for (const Extended v : values)
+    if (X87Truncate(v) != static_cast<int32_t>(v) && ++wrong < 5)
+      ADD_FAILURE() << static_cast<double>(v) << ": " << X87Truncate(v);
+  EXPECT_EQ(wrong, 0) << "of " << values.size();
 }
 
 TEST(ExactRotation, SoftRowsMatchTheUnitAnywhere) {
