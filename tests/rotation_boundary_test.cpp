@@ -59,11 +59,19 @@ TEST(RotationBoundary, EveryAngleOfTheTimelineIsTabledAndTheNextStepIsRefused) {
 TEST(RotationBoundary, AnglesBesideTheTimelineAndOddValuesAreRefused) {
   const std::vector<double> angles = TimelineAngles(RotationFrames);
   const double inf = std::numeric_limits<double>::infinity();
-  const double refusedAngles[] = {
-      std::nextafter(angles[500], 0.0), std::nextafter(angles[500], 100.0),
-      std::nextafter(angles[RotationFrames - 1], 100.0), angles[1] / 2, -angles[7],
-      1.5707963267948966, 0x1p-27 * (1 + 0x1p-52), -0x1p-26, 1e300, -1e300, inf, -inf,
-      std::numeric_limits<double>::quiet_NaN()};
+  const double refusedAngles[] = {std::nextafter(angles[500], 0.0),
+                                  std::nextafter(angles[500], 100.0),
+                                  std::nextafter(angles[RotationFrames - 1], 100.0),
+                                  angles[1] / 2,
+                                  -angles[7],
+                                  1.5707963267948966,
+                                  0x1p-27 * (1 + 0x1p-52),
+                                  -0x1p-26,
+                                  1e300,
+                                  -1e300,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN()};
   for (const double angle : refusedAngles) {
     double c = 7, s = 7;
     EXPECT_FALSE(SoftHasRotation(angle)) << angle;
@@ -72,8 +80,7 @@ TEST(RotationBoundary, AnglesBesideTheTimelineAndOddValuesAreRefused) {
 }
 
 TEST(RotationBoundary, TinyAnglesGiveOneAndTheAngleAsTheUnitDoes) {
-  const double tiny[] = {0.0, -0.0, 1e-300, 1e-16, -1e-16, 0x1p-40, 3e-9, -7e-9, 0x1p-27,
-                         -0x1p-27};
+  const double tiny[] = {0.0, -0.0, 1e-300, 1e-16, -1e-16, 0x1p-40, 3e-9, -7e-9, 0x1p-27, -0x1p-27};
 #if ZELVANE_HAS_X87
   UseExtendedPrecision();
 #endif
