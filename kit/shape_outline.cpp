@@ -25,8 +25,9 @@ namespace {
 // Marching squares over the pixel centres, on a picture framed by one light pixel all round so
 // every border closes. A crossing lies on the edge between two neighbouring centres; its key
 // names the edge (two per centre), so the two cells sharing it meet there. The links between
-// crossings live in one flat table of the edges, and the crossings' points are computed again
-// from the edge when a stroke is followed: memory stays at a few bytes a pixel.
+// crossings are kept as a list sorted by key, at most MaxOutlineCorners of them, and each
+// crossing's point is computed again from its edge when a stroke is followed: besides the
+// picture, memory is one byte a pixel and 16 bytes a corner.
 class Tracer {
  public:
   Tracer(const std::vector<uint8_t>& rgb, int width, int height)
@@ -42,24 +43,30 @@ class Tracer {
   }
 
   bool Trace(Outline& outline, std::string& error) {
-    next_.assign(2 * static_cast<size_t>(w_) * h_, None);
-    for (int y = 0; y + 1 < h_; ++y)
+    for (int y = 0; y + 1 < h_ && !tooMany_; ++y)
       for (int x = 0; x + 1 < w_; ++x) Cell(x, y);
-    if (links_ > MaxOutlineCorners) {
+    if (tooMany_) {
       error = "its outline has more than " + std::to_string(MaxOutlineCorners) +
               " corners, far too fine for a shape";
       return false;
     }
+    std::sort(links_.begin(), links_.end(),
+              [](const Link& a, const Link& b) { return a.from < b.from; });
+    std::vector<bool> done(links_.size());
     outline.clear();
     // Strokes start at their lowest key, so they come in the same order everywhere.
-    for (size_t start = 0; start < next_.size(); ++start) {
-      if (next_[start] == None || next_[start] == Visited) continue;
+    for (size_t start = 0; start < links_.size(); ++start) {
+      if (done[start]) continue;
       std::vector<OutlinePoint> stroke;
-      for (size_t key = start; next_[key] != Visited && next_[key] != None;) {
-        const size_t following = next_[key];
-        next_[key] = Visited;
-        stroke.push_back(Point(key));
-        key = following;
+      for (size_t at = start; !done[at];) {
+        done[at] = true;
+        stroke.push_back(Point(links_[at].from));
+        const uint64_t following = links_[at].to;
+        const auto next =
+            std::lower_bound(links_.begin(), links_.end(), following,
+                             [](const Link& link, uint64_t key) { return link.from < key; });
+        if (next == links_.end() || next->from != following) break;
+        at = static_cast<size_t>(next - links_.begin());
       }
       outline.push_back(std::move(stroke));
     }
@@ -83,18 +90,17 @@ class Tracer {
 
  private:
   static constexpr int Threshold2 = 255;  // twice the threshold 127.5, never met exactly
-  static constexpr uint32_t None = 0xFFFFFFFF, Visited = 0xFFFFFFFE;
 
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }
   bool Dark(int x, int y) const { return 2 * value_[Index(x, y)] < Threshold2; }
-  uint32_t HorizontalKey(int x, int y) const { return static_cast<uint32_t>(Index(x, y) * 2); }
-  uint32_t VerticalKey(int x, int y) const { return static_cast<uint32_t>(Index(x, y) * 2 + 1); }
+  uint64_t HorizontalKey(int x, int y) const { return uint64_t{Index(x, y)} * 2; }
+  uint64_t VerticalKey(int x, int y) const { return uint64_t{Index(x, y)} * 2 + 1; }
 
   // Where the border crosses an edge: a horizontal edge from its centre to the right one, a
   // vertical one from the centre below up to its own (the directions the later of its two cells
   // goes round, so the points are the very numbers a cell-by-cell record of them held).
-  OutlinePoint Point(size_t key) const {
-    const size_t index = key / 2;
+  OutlinePoint Point(uint64_t key) const {
+    const size_t index = static_cast<size_t>(key / 2);
     const int x = static_cast<int>(index % static_cast<size_t>(w_));
     const int y = static_cast<int>(index / static_cast<size_t>(w_));
     const bool horizontal = key % 2 == 0;
@@ -107,7 +113,7 @@ class Tracer {
   }
 
   struct Crossing {
-    uint32_t key;
+    uint64_t key;
     bool leaving;  // dark before it, light after it, going round the cell clockwise
   };
 
@@ -115,7 +121,7 @@ class Tracer {
     // Corners clockwise on screen (y down): top left, top right, bottom right, bottom left.
     const int cx[4] = {x, x + 1, x + 1, x};
     const int cy[4] = {y, y, y + 1, y + 1};
-    const uint32_t keys[4] = {HorizontalKey(x, y), VerticalKey(x + 1, y), HorizontalKey(x, y + 1),
+    const uint64_t keys[4] = {HorizontalKey(x, y), VerticalKey(x + 1, y), HorizontalKey(x, y + 1),
                               VerticalKey(x, y)};
     Crossing crossings[4];
     int count = 0;
@@ -134,29 +140,27 @@ class Tracer {
     for (int c = 0; c < count; ++c) {
       if (!crossings[c].leaving) continue;
       const int other = (count == 4 && middleDark) ? (c + 1) % count : (c + count - 1) % count;
-      next_[crossings[c].key] = crossings[other].key;
-      ++links_;
+      if (links_.size() >= MaxOutlineCorners) {
+        tooMany_ = true;
+        return;
+      }
+      links_.push_back({crossings[c].key, crossings[other].key});
     }
   }
 
   int w_, h_;
   std::vector<uint8_t> value_;
-  std::vector<uint32_t> next_;
-  size_t links_ = 0;
+  struct Link {
+    uint64_t from, to;  // a crossing where the border leaves the dark, and the one it joins
+  };
+  std::vector<Link> links_;
+  bool tooMany_ = false;
 };
 
 }  // namespace
 
-bool OutlineFitsTracer(int width, int height) {
-  return 2 * (static_cast<uint64_t>(width) + 2) * (static_cast<uint64_t>(height) + 2) < 0xFFFFFFF0u;
-}
-
 bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Outline& outline,
                       std::string& error) {
-  if (!OutlineFitsTracer(width, height)) {
-    error = "it is too large to trace";
-    return false;
-  }
   const DoubleRounding rounding;
   return Tracer(rgb, width, height).Trace(outline, error);
 }

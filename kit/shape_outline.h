@@ -40,8 +40,8 @@ class DoubleRounding {
 // The borders of the dark parts (luminance below half) of an RGB picture, rows top-down. Each
 // stroke has the dark side on its right, starts at its topmost-leftmost corner, and the strokes
 // run left to right, so similar pictures give strokes in the same order. Besides the picture it
-// needs 9 bytes a pixel and the outline itself. False with the reason when the outline has more
-// than MaxOutlineCorners corners or the picture is too large to trace.
+// needs one byte a pixel and 16 bytes a corner, and the outline itself. False with the reason
+// when the outline has more than MaxOutlineCorners corners.
 bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Outline& outline,
                       std::string& error);
 
