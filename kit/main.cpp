@@ -84,6 +84,8 @@ int RunCommand(const Command& c, int argc, char** argv) {
     code =
         KitError(c.name, std::string("cannot start a thread: ") + error.what(), ExitOutOfResources);
   }
+  // A command left by an exception may have left an output unfinished (record's ffmpeg with it).
+  if (code == ExitOutOfResources) AbandonAllOutputs();
   return CheckedStandardOutput(c.name, code);
 }
 

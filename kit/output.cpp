@@ -60,10 +60,9 @@ void RemoveTemporaries() {
   }
 }
 
-extern "C" void EndOnSignal(int signal) {
-  if (Ending.exchange(true)) return;
+void EndChild() {
 #ifndef _WIN32
-  const int child = Child.load();
+  const int child = Child.exchange(0);
   if (child > 0) {
     kill(child, SIGKILL);
     int status = 0;
@@ -71,6 +70,11 @@ extern "C" void EndOnSignal(int signal) {
     }
   }
 #endif
+}
+
+extern "C" void EndOnSignal(int signal) {
+  if (Ending.exchange(true)) return;
+  EndChild();
   RemoveTemporaries();
   const char* line = InterruptLine.load();
 #ifdef _WIN32
@@ -238,6 +242,15 @@ void SetOutputChild(int pid) {
   Child.store(pid);
 }
 #endif
+
+void AbandonAllOutputs() {
+  EndChild();
+  RemoveTemporaries();
+  for (Slot& slot : Slots) {
+    slot.descriptor.store(-1);
+    slot.state.store(Free);
+  }
+}
 
 bool IsStreamOutput(const Output& out) {
   return out.temporary.empty();

@@ -31,6 +31,10 @@ void SetInterruptLine(const char* line);
 void SetOutputChild(int pid);
 #endif
 
+// Ends the child process, if any, and removes every unfinished temporary: for a command that is
+// left by an exception.
+void AbandonAllOutputs();
+
 // Opens `name` for writing as described above. False with a one-line reason naming the file.
 bool OpenOutput(const std::string& name, Output& out, std::string& error);
 bool WriteOutput(Output& out, const void* bytes, size_t size, std::string& error);
