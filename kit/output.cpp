@@ -39,25 +39,28 @@ Slot Slots[SlotCount];
 std::atomic<bool> Ending{false};
 std::atomic<const char*> InterruptLine{"zelvane-kit: interrupted\n"};
 
+std::atomic<bool> OwnLine{false};  // a command chose its line (record: the video, always)
 #ifndef _WIN32
 std::atomic<int> Child{0};
 mode_t CreationMask = 022;
 #endif
 
-void RemoveTemporaries() {
+// How many it removed.
+int RemoveTemporaries() {
+  int removed = 0;
   for (Slot& slot : Slots) {
     while (slot.state.load() == Claimed) {
     }
+    if (slot.state.load() != Owned) continue;
 #ifdef _WIN32
-    if (slot.state.load() == Owned) {
-      const int descriptor = slot.descriptor.exchange(-1);
-      if (descriptor >= 0) _close(descriptor);
-      _unlink(slot.path);
-    }
+    const int descriptor = slot.descriptor.exchange(-1);
+    if (descriptor >= 0) _close(descriptor);
+    removed += _unlink(slot.path) == 0;
 #else
-    if (slot.state.load() == Owned) unlink(slot.path);
+    removed += unlink(slot.path) == 0;
 #endif
   }
+  return removed;
 }
 
 void EndChild() {
@@ -75,8 +78,10 @@ void EndChild() {
 extern "C" void EndOnSignal(int signal) {
   if (Ending.exchange(true)) return;
   EndChild();
-  RemoveTemporaries();
+  const bool removed = RemoveTemporaries() > 0;
   const char* line = InterruptLine.load();
+  // A command with nothing unfinished (play, trace) just says it was interrupted.
+  if (!removed && !OwnLine.load()) line = "zelvane-kit: interrupted\n";
 #ifdef _WIN32
   _write(2, line, static_cast<unsigned>(std::strlen(line)));
 #else
@@ -210,10 +215,11 @@ bool MakeTemporary(Output& out, unsigned mode, std::string& error) {
 
 void SetInterruptLine(const char* line) {
   InterruptLine.store(line);
+  OwnLine.store(true);
 }
 
 void InstallOutputCleanup(const char* line) {
-  SetInterruptLine(line);
+  InterruptLine.store(line);
 #ifdef _WIN32
   // The C runtime calls these on a thread of its own for Ctrl-C and Ctrl-Break.
   for (int signal : {SIGINT, SIGTERM, SIGBREAK}) {
