@@ -258,6 +258,17 @@ void AbandonAllOutputs() {
   }
 }
 
+bool NamesADescriptor(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  return name == "/dev/stdout" || name == "/dev/stderr";
+#endif
+}
+
 bool IsStreamOutput(const Output& out) {
   return out.temporary.empty();
 }
@@ -306,6 +317,17 @@ bool OpenOutput(const std::string& name, Output& out, std::string& error) {
   }
   mode_t mode = 0666 & ~CreationMask;
   out.target = name;
+  if (present && NamesADescriptor(name)) {
+    // /dev/stdout and the like: whatever the descriptor holds (a file the shell opened, a pipe)
+    // is written through, as the shell's redirection means it.
+    out.target.clear();
+    out.descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (out.descriptor < 0) {
+      error = "cannot write '" + name + "': " + Reason(errno);
+      return false;
+    }
+    return true;
+  }
   if (present && S_ISLNK(info.st_mode)) {
     if (stat(name.c_str(), &info) != 0) {
       error = "cannot write '" + name + "': " +

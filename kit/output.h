@@ -44,6 +44,8 @@ bool FinishOutput(Output& out, std::string& error);
 void AbandonOutput(Output& out);
 // Closes the descriptor only, for a program that then writes the file by its name itself.
 void CloseOutputDescriptor(Output& out);
+// True for a name of an open descriptor (/dev/stdout, /dev/fd/N): written through as it stands.
+bool NamesADescriptor(const std::string& name);
 // True when `name` would be written directly (standard output, a device, a pipe).
 bool IsStreamOutput(const Output& out);
 

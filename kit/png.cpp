@@ -258,7 +258,9 @@ const char* PictureFormat(const std::string& path) {
   if (extension == ".bmp") return "bmp";
   if (extension == ".jpg" || extension == ".jpeg") return "jpg";
   if (extension == ".tga") return "tga";
-  // A stream (a device or a named pipe, perhaps behind a link) has no extension to go by.
+  // A stream (a device, a named pipe, perhaps behind a link, or /dev/stdout) has no extension
+  // to go by.
+  if (NamesADescriptor(path)) return "png";
   std::error_code ec;
   const auto kind = std::filesystem::status(path, ec).type();
   if (!ec && kind != std::filesystem::file_type::regular &&

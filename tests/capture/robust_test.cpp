@@ -224,6 +224,8 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
        }},
       {"standard output", nullptr, "-", 0,
        [](const Ran& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
+      {"standard output by its name, into the file the shell opened", nullptr, "/dev/stdout", 0,
+       [](const Ran& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
       {"a device is written, not replaced",
        [&] {
          if (root) {
