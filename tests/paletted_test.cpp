@@ -1,11 +1,11 @@
 // Presenting through the palette: the fast conversion against a pixel-by-pixel lookup, and a
 // group's drawing (repeats copied from the image) against drawing each presentation on its own.
+#include "platform/paletted.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "platform/paletted.h"
 
 namespace {
 
@@ -70,8 +70,18 @@ TEST(Paletted, GroupsDrawWhatEachPresentationDrawsAlone) {
       // Clipped at every edge, partly and wholly.
       {{&a, -20, -10}, {&a, 70, 50}, {&a, 90, -5}, {&a, -63, 58}, {&a, 200, 0}, {&a, -64, 0}},
       // More placements than the group keeps.
-      {{&a, 0, 0},  {&a, 1, 1},  {&b, 2, 2},  {&a, 3, 3},  {&a, 50, 4}, {&b, 5, 5},
-       {&a, 60, 6}, {&a, 7, 40}, {&a, 8, 41}, {&b, 9, 9},  {&a, 10, 3}, {&a, 70, 45}},
+      {{&a, 0, 0},
+       {&a, 1, 1},
+       {&b, 2, 2},
+       {&a, 3, 3},
+       {&a, 50, 4},
+       {&b, 5, 5},
+       {&a, 60, 6},
+       {&a, 7, 40},
+       {&a, 8, 41},
+       {&b, 9, 9},
+       {&a, 10, 3},
+       {&a, 70, 45}},
   };
   const int width = 100, height = 70;
   for (size_t k = 0; k < cases.size(); ++k) {
