@@ -28,6 +28,7 @@ namespace {
 
 // How one run of the kit is started.
 struct Launch {
+  std::string program = ZELVANE_KIT;
   std::vector<std::string> arguments;
   std::string input = "/dev/null";  // empty: descriptor 0 closed
   std::string output = "out.bin";   // empty: descriptor 1 closed
@@ -85,7 +86,7 @@ Ran Start(const Launch& launch, std::chrono::seconds limit = 120s) {
     std::vector<char*> argv{const_cast<char*>("zelvane-kit")};
     for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(ZELVANE_KIT, argv.data());
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
   }
   Ran ran;
@@ -453,6 +454,11 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
   for (const auto& entry : fs::directory_iterator(folder_))
     fs::permissions(entry.path(),
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  // So is the kit itself: the build folder may lie where others cannot look (root's home).
+  const fs::path kit = folder_ / "zelvane-kit";
+  fs::copy_file(ZELVANE_KIT, kit);
+  fs::permissions(kit, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
   const struct {
     std::vector<std::string> arguments;
     int code;
@@ -466,6 +472,7 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
     Launch launch;
+    launch.program = kit.string();
     launch.arguments = c.arguments;
     launch.processes = 1;
     launch.errors = (folder_ / "err.txt").string();
