@@ -11,14 +11,11 @@
 #include "image/surface.h"
 #include "runtime/random.h"
 
-// 32-bit x86 builds without SSE2 (Debian's i686) also compile the fade for SSE2, picked when the
-// program loads where the CPU has it: the same bytes, sixteen at a time. Integer code only, so
-// no arithmetic changes with the CPU.
-#if defined(__i386__) && !defined(__SSE2__) && defined(__ELF__) && defined(__GNUC__) && \
-    !defined(__clang__)
-#define ZELVANE_SSE2_CLONES __attribute__((target_clones("sse2", "default")))
-#else
-#define ZELVANE_SSE2_CLONES
+// 32-bit x86 builds without SSE2 (Debian's i686, MinGW's) also compile the fade for SSE2 and take
+// that copy where the CPU has it: the same bytes, sixteen at a time. Integer code only, so no
+// arithmetic changes with the CPU.
+#if defined(__i386__) && !defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#define ZELVANE_SSE2_COPY 1
 #endif
 
 void StampTiles(const Surface& tileSheet, Surface& background) {
@@ -60,7 +57,8 @@ void CopyTile(const Surface& source, Surface& target, int sourceColumn, int sour
 namespace {
 
 // Saturating subtraction of steps[0 ... count) from bytes[0 ... count); count is a multiple of 16.
-void FadeSpan(uint8_t* bytes, const uint8_t* steps, size_t count) {
+__attribute__((always_inline)) inline void FadeSpan(uint8_t* bytes, const uint8_t* steps,
+                                                    size_t count) {
 #if ZELVANE_SSE2
   for (size_t p = 0; p < count; p += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
@@ -74,7 +72,7 @@ void FadeSpan(uint8_t* bytes, const uint8_t* steps, size_t count) {
 }
 
 // Saturating subtraction of 1 from bytes[0 ... count); count is a multiple of 64.
-void FadeByOne(uint8_t* bytes, size_t count) {
+__attribute__((always_inline)) inline void FadeByOne(uint8_t* bytes, size_t count) {
 #if ZELVANE_SSE2
   const __m128i one = _mm_set1_epi8(1);
   for (size_t p = 0; p < count; p += 64) {
@@ -106,7 +104,9 @@ const FadeSteps Steps;
 
 }  // namespace
 
-ZELVANE_SSE2_CLONES void FadeBackground(Surface& background) {
+namespace {
+
+__attribute__((always_inline)) inline void Fade(Surface& background) {
   // One run of 678 bytes per row from its column 1, over the row end into the next row's first
   // 39 columns: that strip fades twice as fast, and the very first pixel never fades. Taking a
   // step off a byte that stops at 0 twice is taking two off at once, so each byte is visited
@@ -127,4 +127,20 @@ ZELVANE_SSE2_CLONES void FadeBackground(Surface& background) {
     for (size_t p = begin; p < end; ++p)
       if (bytes[p] > 0) --bytes[p];
   }
+}
+
+#if ZELVANE_SSE2_COPY
+__attribute__((target("sse2"))) void FadeWithSse2(Surface& background) {
+  Fade(background);
+}
+#endif
+
+}  // namespace
+
+void FadeBackground(Surface& background) {
+#if ZELVANE_SSE2_COPY
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (sse2) return FadeWithSse2(background);
+#endif
+  Fade(background);
 }
