@@ -5,9 +5,12 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/paletted.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -18,6 +21,13 @@ WindowProcedure Procedure = nullptr;
 // the system the time and cursor position too.
 MSG Taken = {};
 HDC WindowContext = nullptr;
+// A group's 8-bit presentations, composed through their palettes as the SDL window does and put
+// on the window rectangle by rectangle when the group ends.
+std::vector<uint32_t> Composed;
+int ComposedWidth = 0, ComposedHeight = 0;
+PalettedGroup Group;
+RECT Covered[8];
+int CoveredCount = 0;
 
 LRESULT CALLBACK ProcedureThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return Procedure(window, message, wParam, lParam);
@@ -82,10 +92,24 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t wPara
 
 void BeginPresent(WindowHandle window) {
   WindowContext = GetWindowDC(static_cast<HWND>(window));
+  RECT frame{};
+  GetWindowRect(static_cast<HWND>(window), &frame);
+  ComposedWidth = std::max(0L, frame.right - frame.left);
+  ComposedHeight = std::max(0L, frame.bottom - frame.top);
+  Composed.resize(static_cast<size_t>(ComposedWidth) * ComposedHeight);
+  BeginPalettedGroup(Group, Composed.data(), ComposedWidth, ComposedHeight);
+  CoveredCount = 0;
 }
 
 void PresentSurface(const PalettedImage& surface, int x, int y) {
   if (!WindowContext || surface.bitsPerPixel == 0 || !surface.pixels) return;
+  const RECT placed{std::max(x, 0), std::max(y, 0), std::min(x + surface.width, ComposedWidth),
+                    std::min(y + surface.height, ComposedHeight)};
+  if (surface.bitsPerPixel == 8 && CoveredCount < 8) {
+    DrawPalettedInGroup(Group, surface, x, y);
+    if (placed.left < placed.right && placed.top < placed.bottom) Covered[CoveredCount++] = placed;
+    return;
+  }
   PaletteBitmapInfo info = {};
   info.header.biSize = sizeof info.header;
   info.header.biWidth = surface.width;
@@ -103,6 +127,23 @@ void PresentSurface(const PalettedImage& surface, int x, int y) {
 }
 
 void EndPresent(WindowHandle window) {
+  for (int i = 0; i < CoveredCount && WindowContext; ++i) {
+    // Each rectangle as a 32-bit top-down picture of its own rows, so no source row numbering
+    // (which runs the other way in bottom-up pictures) is involved.
+    const RECT& r = Covered[i];
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = ComposedWidth;
+    info.bmiHeader.biHeight = -(r.bottom - r.top);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(WindowContext, r.left, r.top, r.right - r.left, r.bottom - r.top, r.left, 0,
+                  r.right - r.left, r.bottom - r.top,
+                  Composed.data() + static_cast<size_t>(r.top) * ComposedWidth, &info,
+                  DIB_RGB_COLORS, SRCCOPY);
+  }
+  CoveredCount = 0;
   if (WindowContext) ReleaseDC(static_cast<HWND>(window), WindowContext);
   WindowContext = nullptr;
 }
