@@ -211,6 +211,19 @@ bool MakeTemporary(Output& out, unsigned mode, std::string& error) {
   return false;
 }
 
+#ifndef _WIN32
+// A device, a pipe or what a descriptor name holds: written through as a stream, never replaced.
+bool OpenStream(const std::string& name, Output& out, std::string& error) {
+  out.target.clear();
+  out.descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (out.descriptor < 0) {
+    error = "cannot write '" + name + "': " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 void SetInterruptLine(const char* line) {
@@ -320,13 +333,7 @@ bool OpenOutput(const std::string& name, Output& out, std::string& error) {
   if (present && NamesADescriptor(name)) {
     // /dev/stdout and the like: whatever the descriptor holds (a file the shell opened, a pipe)
     // is written through, as the shell's redirection means it.
-    out.target.clear();
-    out.descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (out.descriptor < 0) {
-      error = "cannot write '" + name + "': " + Reason(errno);
-      return false;
-    }
-    return true;
+    return OpenStream(name, out, error);
   }
   if (present && S_ISLNK(info.st_mode)) {
     if (stat(name.c_str(), &info) != 0) {
@@ -352,13 +359,7 @@ bool OpenOutput(const std::string& name, Output& out, std::string& error) {
   }
   if (present && !S_ISREG(info.st_mode)) {
     // A device or a named pipe (perhaps behind a link such as /dev/stdout): a stream.
-    out.target.clear();
-    out.descriptor = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (out.descriptor < 0) {
-      error = "cannot write '" + name + "': " + Reason(errno);
-      return false;
-    }
-    return true;
+    return OpenStream(name, out, error);
   }
   if (present) mode = info.st_mode & 0777;
   return MakeTemporary(out, mode, error);
