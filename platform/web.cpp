@@ -37,6 +37,9 @@ bool FrameOpen = false;   // the next frame has presented something
 bool Drawing = false;     // that frame is drawn
 bool MainShown = false;   // its main image is in the open presentation group
 bool QuitWanted = false;  // the page ends the show
+// The open group's drawing: a picture presented again in it is copied, not converted again.
+platform::PalettedGroup Group;
+bool GroupOpen = false;
 
 }  // namespace
 
@@ -89,14 +92,20 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
   return 0;
 }
 
-void BeginPresent(WindowHandle) {}
+void BeginPresent(WindowHandle) {
+  GroupOpen = false;
+}
 
 void PresentSurface(const PalettedImage& image, int x, int y) {
   if (!FrameOpen) {
     FrameOpen = true;
     Drawing = PageWantsFrame(Frame + 1) != 0;
   }
-  if (Drawing) DrawPaletted(image, x, y, Composed.data(), web::WindowWidth, web::WindowHeight);
+  if (Drawing) {
+    if (!GroupOpen) BeginPalettedGroup(Group, Composed.data(), web::WindowWidth, web::WindowHeight);
+    GroupOpen = true;
+    DrawPalettedInGroup(Group, image, x, y);
+  }
   if (Hook) Hook(image, x, y);
   // The background copies come first in a frame; the main image at (0, 0) ends it.
   if (x == 0 && y == 0) {
