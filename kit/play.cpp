@@ -101,15 +101,19 @@ class Player {
     return texture_ != nullptr;
   }
 
-  // Draws one presentation: straight into the window's pixels where they are the window image's
-  // own size and format, otherwise into the player's image, put on screen by Show.
-  void Present(const platform::PalettedImage& picture, int x, int y) {
+  // A group of presentations goes straight into the window's pixels where they are the window
+  // image's own size and format, otherwise into the player's image, put on screen by Show.
+  void BeginGroup() {
     SDL_Surface* target = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
     direct_ = target && target->format->format == SDL_PIXELFORMAT_RGB888 &&
               target->w == WindowWidth && target->h == WindowHeight &&
               target->pitch == WindowWidth * 4 && !SDL_MUSTLOCK(target);
     uint32_t* pixels = direct_ ? static_cast<uint32_t*>(target->pixels) : image_.pixels.data();
-    platform::DrawPaletted(picture, x, y, pixels, WindowWidth, WindowHeight);
+    platform::BeginPalettedGroup(group_, pixels, WindowWidth, WindowHeight);
+  }
+
+  void Present(const platform::PalettedImage& picture, int x, int y) {
+    platform::DrawPalettedInGroup(group_, picture, x, y);
     held_ = !direct_;
   }
 
@@ -266,6 +270,7 @@ class Player {
   SDL_Renderer* renderer_ = nullptr;  // only where the window has no framebuffer to draw into
   SDL_Texture* texture_ = nullptr;
   WindowImage image_;
+  platform::PalettedGroup group_;
   std::vector<uint32_t> converted_;
   const SDL_Surface* cleared_ = nullptr;
   int clearedWidth_ = 0, clearedHeight_ = 0;
@@ -325,7 +330,7 @@ int PlayCommand(int argc, char** argv) {
                       ExitCannotWrite);
     } else {
       code = RunShowPresentations(
-          command, [](long) { return true; },
+          command, [](long) { return true; }, [&] { player.BeginGroup(); },
           [&](const platform::PalettedImage& picture, int x, int y) {
             player.Present(picture, x, y);
           },

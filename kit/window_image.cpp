@@ -11,9 +11,11 @@
 
 int RunShowPresentations(
     const char* command, const std::function<bool(long number)>& wanted,
+    const std::function<void()>& begin,
     const std::function<void(const platform::PalettedImage& picture, int x, int y)>& draw,
     const std::function<bool(long number, bool closing)>& shown) {
   long frame = 0;
+  headless::SetBeginPresentHook(begin);
   // The window keeps whatever was last drawn on it; the three background copies and the main
   // image cover it completely, so frames nobody wants need not be drawn at all.
   headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
@@ -36,6 +38,7 @@ int RunShowPresentations(
   });
   const int code = RunShowForKit(command);
   headless::SetPresentHook(nullptr);
+  headless::SetBeginPresentHook(nullptr);
   return code;
 }
 
@@ -46,10 +49,12 @@ int RunShowImages(const char* command, bool mosaic, const std::function<bool(lon
   image.height = mosaic ? MosaicHeight : WindowHeight;
   // Allocated before the show runs, so its failure is the kit's (a std::bad_alloc to the caller).
   image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+  platform::PalettedGroup group;
   return RunShowPresentations(
       command, wanted,
+      [&] { platform::BeginPalettedGroup(group, image.pixels.data(), image.width, image.height); },
       [&](const platform::PalettedImage& picture, int x, int y) {
-        platform::DrawPaletted(picture, x, y, image.pixels.data(), image.width, image.height);
+        platform::DrawPalettedInGroup(group, picture, x, y);
       },
       [&](long number, bool closing) {
         return shown(ShownFrame{number, closing, image});

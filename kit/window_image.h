@@ -42,10 +42,12 @@ int RunShowImages(const char* command, bool mosaic, const std::function<bool(lon
                   const std::function<bool(const ShownFrame& frame)>& shown);
 
 // The same run for a caller that draws the presentations itself (into a window's own pixels):
-// `draw` gets every presentation of the frames `wanted` accepts, and `shown` each such frame's
-// number and whether it is the closing picture, once its main image has been drawn.
+// `begin` is called as each group of presentations begins, `draw` gets every presentation of the
+// frames `wanted` accepts, and `shown` each such frame's number and whether it is the closing
+// picture, once its main image has been drawn.
 int RunShowPresentations(
     const char* command, const std::function<bool(long number)>& wanted,
+    const std::function<void()>& begin,
     const std::function<void(const platform::PalettedImage& picture, int x, int y)>& draw,
     const std::function<bool(long number, bool closing)>& shown);
 
