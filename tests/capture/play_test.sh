@@ -109,29 +109,37 @@ grep -q -- '--scale 3 makes the window larger than the screen.*playing at --scal
   fail "--scale 3 did not say it plays smaller: $(cat scale.txt)"
 
 # 3. Paused, the frame stays; each right arrow adds one; Space resumes; Escape quits with 0.
+# Each key's effect is awaited (up to 20 s), not assumed after a fixed pause: a loaded machine
+# may take its time.
+await() {  # await DESCRIPTION TEST...: until the test holds for the window's title in $t
+  local what=$1
+  shift
+  for _ in $(seq 400); do
+    t=$(title "$id" 2>/dev/null || true)
+    "$@" && return
+    sleep 0.05
+  done
+  fail "$what: '$t'"
+}
+is_paused() { [[ $t == *paused ]]; }
+at_frame() { is_paused && [ "$(frame_of "$t")" = "$1" ]; }
+running_past() { [[ $t != *paused ]] && (( $(frame_of "$t") > $1 )); }
 "$kit" play --fps 30 --scale 1 &
 player=$!
 id=$(window)
 sleep 0.5
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 xdotool key space
-sleep 0.3
-t=$(title "$id")
-[[ $t == *paused ]] || fail "not paused: '$t'"
+await "not paused" is_paused
 paused=$(frame_of "$t")
 sleep 0.5
 [ "$(frame_of "$(title "$id")")" = "$paused" ] || fail "frame moved while paused"
 xdotool key Right
-sleep 0.3
-[ "$(frame_of "$(title "$id")")" = $((paused + 1)) ] || fail "Right did not step one frame"
+await "Right did not step one frame" at_frame $((paused + 1))
 xdotool key Right Right
-sleep 0.3
-[ "$(frame_of "$(title "$id")")" = $((paused + 3)) ] || fail "two more steps did not add two"
+await "two more steps did not add two" at_frame $((paused + 3))
 xdotool key space
-sleep 0.5
-t=$(title "$id")
-[[ $t != *paused ]] || fail "Space did not resume"
-(( $(frame_of "$t") > paused + 3 )) || fail "frames do not advance after resuming: '$t'"
+await "Space did not resume, or frames do not advance" running_past $((paused + 3))
 xdotool key Escape
 wait "$player" || fail "Escape gave exit status $?"
 player=
