@@ -13,10 +13,6 @@
 
 namespace {
 
-// The show's files in the order it first reads them (the build's list): two shapes, the tile
-// sheet at start-up, then one shape at each of the next four turns.
-const char* const ShowFileOrder[] = {ZELVANE_SHOW_FILES};
-
 // Where a good copy of the show files is.
 std::string SampleFolder() {
 #ifdef ZELVANE_SAMPLE_DIR
@@ -68,7 +64,7 @@ std::string ShowFileProblem(const RuntimeError& error) {
 void ExplainShowFailure(const char* command) {
   std::error_code ignored;
   const std::string folder = std::filesystem::current_path(ignored).string();
-  for (const char* name : ShowFileOrder) {
+  for (const char* name : ShowFiles) {
     std::string problem;
     if (!Refuses(name, problem)) continue;
     const std::string todo =
