@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/shape_outline.h"
 #include "kit/trace_line.h"
+#include "outline/outline.h"
 #include "platform/web.h"
 #include "show/show.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "kit/shape_outline.h"
+#include "outline/outline.h"
 
 namespace {
 

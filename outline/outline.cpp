@@ -1,19 +1,19 @@
-#include "kit/shape_outline.h"
+#include "outline/outline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
-#if (defined(__i386__) && !defined(__SSE2_MATH__)) && (defined(__GNUC__) || defined(__clang__))
-DoubleRounding::DoubleRounding() {
-  __asm__ volatile("fnstcw %0" : "=m"(saved_));
-  // Precision control 10: 53-bit significands; everything else as it was.
-  const unsigned short word = static_cast<unsigned short>((saved_ & ~0x0300u) | 0x0200u);
-  __asm__ volatile("fldcw %0" : : "m"(word));
+#include "runtime/fpu.h"
+
+// Only where doubles are computed on the x87 unit (32-bit x86 without SSE2 arithmetic).
+#if ZELVANE_X87_CONTROL && defined(__i386__) && !defined(__SSE2_MATH__)
+DoubleRounding::DoubleRounding() : saved_(X87ControlWord()) {
+  SetX87ControlWord(X87Precision(saved_, 0x0200u));
 }
 DoubleRounding::~DoubleRounding() {
-  __asm__ volatile("fldcw %0" : : "m"(saved_));
+  SetX87ControlWord(saved_);
 }
 #else
 DoubleRounding::DoubleRounding() {}
