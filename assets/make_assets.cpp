@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "kit/png.h"
+#include "pictures/pictures.h"
 #include "shapes/shapes.h"
 
 namespace {

@@ -78,7 +78,7 @@ if(TARGET zelvane-kit AND NOT CMAKE_CROSSCOMPILING)
   # The icon: the kit's picture of frame 505 (the third shape, a ring, in full), its cloud's
   # square made smaller for each of the desktop's sizes.
   add_executable(make-icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp)
-  target_link_libraries(make-icon PRIVATE zelvane_png)
+  target_link_libraries(make-icon PRIVATE zelvane_pictures)
   target_compile_options(make-icon PRIVATE ${ZELVANE_WARNINGS})
   set(icon_sizes 16 22 24 32 48 64 128 256)
   set(icons "")

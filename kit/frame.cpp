@@ -4,8 +4,8 @@
 
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/png.h"
 #include "kit/window_image.h"
+#include "pictures/pictures.h"
 
 namespace {
 
@@ -42,11 +42,7 @@ int FrameCommand(int argc, char** argv) {
                         numberText + "'",
                     ExitUsage);
 
-  if (!PictureFormat(out))
-    return KitError(command,
-                    std::string("cannot tell the picture format from '") + out +
-                        "': use .png, .bmp, .jpg or .tga",
-                    ExitUsage);
+  if (!PictureFormat(out)) return KitError(command, PictureFormatMessage(out), ExitUsage);
 
   bool reached = false, failed = false;
   const int code = RunShowImages(

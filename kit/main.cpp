@@ -6,9 +6,10 @@
 #include <string>
 #include <system_error>
 
+#include "files/interrupt.h"
+#include "files/output.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/output.h"
 #include "kit/window_image.h"
 #include "platform/platform.h"
 
@@ -122,6 +123,6 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::ReserveStandardDescriptors();
-  InstallOutputCleanup("zelvane-kit: interrupted; the unfinished output is removed\n");
+  InstallInterruptCleanup("zelvane-kit: interrupted; the unfinished output is removed\n");
   return Run(argc, argv);
 }

@@ -1,7 +1,6 @@
 // record: one video frame per show frame, encoded by the ffmpeg program from raw RGB on a pipe.
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,19 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "files/encoder.h"
+#include "files/interrupt.h"
+#include "files/output.h"
+#include "files/progress.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/output.h"
-#include "kit/progress.h"
 #include "kit/window_image.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 namespace {
 
@@ -77,51 +70,6 @@ const Container Containers[] = {
     {".webm", "webm", Vp9, Vp9Rgb},   {".gif", "gif", Gif, Gif},
 };
 
-#ifdef _WIN32
-constexpr char PathSeparator = ';';
-const char* ProgramName = "ffmpeg.exe";
-#else
-constexpr char PathSeparator = ':';
-const char* ProgramName = "ffmpeg";
-#endif
-
-bool FfmpegOnPath() {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  const std::string folders = path;
-  for (size_t start = 0; start <= folders.size();) {
-    size_t end = folders.find(PathSeparator, start);
-    if (end == std::string::npos) end = folders.size();
-    // An empty entry means the current folder.
-    const std::filesystem::path folder(end > start ? folders.substr(start, end - start) : ".");
-    const std::filesystem::path candidate = folder / ProgramName;
-    std::error_code ignored;
-#ifdef _WIN32
-    if (std::filesystem::is_regular_file(candidate, ignored)) return true;
-#else
-    if (std::filesystem::is_regular_file(candidate, ignored) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return true;
-#endif
-    start = end + 1;
-  }
-  return false;
-}
-
-// For the time of the recording no SIGPIPE: writing into the pipe of an encoder that has died
-// must fail with EPIPE, not kill us. Interruptions end the kit (kit/output.h), ffmpeg first.
-struct RecordingSignals {
-#ifndef _WIN32
-  RecordingSignals() {
-    previousPipe = signal(SIGPIPE, SIG_IGN);
-  }
-  ~RecordingSignals() {
-    signal(SIGPIPE, previousPipe);
-  }
-  void (*previousPipe)(int);
-#endif
-};
-
 std::vector<std::string> Words(const char* text) {
   std::vector<std::string> words;
   std::string word;
@@ -135,134 +83,6 @@ std::vector<std::string> Words(const char* text) {
     }
   }
 }
-
-struct Encoder {
-  bool started = false;
-#ifdef _WIN32
-  FILE* pipe = nullptr;
-#else
-  int input = -1;
-  int pid = -1;
-#endif
-};
-
-#ifdef _WIN32
-// One argument for cmd.exe: file names cannot hold double quotes, so plain quoting suffices.
-std::string Quoted(const std::string& text) {
-  std::string quoted(1, '"');
-  quoted.append(text).push_back('"');
-  return quoted;
-}
-
-bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Encoder& encoder,
-                  std::string& error) {
-  std::string line = "ffmpeg";
-  for (const std::string& argument : arguments) line.append(" ").append(Quoted(argument));
-  // The file: protocol, so a name beginning with '-' is never taken for an option.
-  if (output.standardOutput) {
-    line += " pipe:1";
-  } else {
-    const std::string& name = output.temporary.empty() ? output.name : output.temporary;
-    line.append(" ").append(Quoted(std::string("file:").append(name)));
-    CloseOutputDescriptor(output);
-  }
-  std::fflush(nullptr);
-  encoder.pipe = _popen(line.c_str(), "wb");
-  if (!encoder.pipe) {
-    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    return false;
-  }
-  encoder.started = true;
-  return true;
-}
-
-bool FeedEncoder(Encoder& encoder, const uint8_t* bytes, size_t size) {
-  return std::fwrite(bytes, 1, size, encoder.pipe) == size;
-}
-
-// ffmpeg's own exit code, or -1 when it did not exit normally.
-int FinishEncoder(Encoder& encoder, bool& broken) {
-  if (std::fflush(encoder.pipe) != 0) broken = true;
-  return _pclose(encoder.pipe);
-}
-#else
-bool StartEncoder(const std::vector<std::string>& arguments, Output& output, Encoder& encoder,
-                  std::string& error) {
-  // ffmpeg writes into the descriptor the kit opened (a temporary made exclusively, or the
-  // stream), handed over as descriptor 3: it never opens a name of its own, so a name beginning
-  // with '-' is never taken for an option and a planted link is never followed.
-  int frames[2];
-  if (pipe(frames) != 0) {
-    error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    return false;
-  }
-  fcntl(frames[0], F_SETFD, FD_CLOEXEC);
-  fcntl(frames[1], F_SETFD, FD_CLOEXEC);
-  const int source = fcntl(output.descriptor, F_DUPFD_CLOEXEC, 10);
-  std::vector<std::string> words = {"ffmpeg"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  // A temporary is a regular file, which ffmpeg may seek in (the mp4 index); a stream is not.
-  words.push_back(output.temporary.empty() ? "pipe:3" : "file:/dev/fd/3");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, frames[0], 0);
-  if (source >= 0) posix_spawn_file_actions_adddup2(&actions, source, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  const int failed =
-      source < 0 ? errno
-                 : posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(frames[0]);
-  if (source >= 0) close(source);
-  if (failed != 0) {
-    close(frames[1]);
-    error = std::string("cannot start ffmpeg: ") + std::strerror(failed);
-    errno = failed;
-    return false;
-  }
-  SetOutputChild(pid);
-  encoder.pid = pid;
-  encoder.input = frames[1];
-  encoder.started = true;
-  return true;
-}
-
-bool FeedEncoder(Encoder& encoder, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(encoder.input, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// ffmpeg's own exit code, or -1 when it did not exit normally.
-int FinishEncoder(Encoder& encoder, bool&) {
-  close(encoder.input);
-  int status = 0;
-  pid_t waited;
-  while ((waited = waitpid(encoder.pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  SetOutputChild(0);
-  if (waited < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-#endif
 
 }  // namespace
 
@@ -295,19 +115,18 @@ int RecordCommand(int argc, char** argv) {
                     std::string("cannot tell the container from '") + out +
                         "': use .mp4, .mov, .mkv, .avi, .webm or .gif",
                     ExitUsage);
-  if (!FfmpegOnPath())
+  if (!ProgramOnPath("ffmpeg"))
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
                     ExitNoFfmpeg);
 
   Output output;
   std::string error;
-  if (!OpenOutput(out, output, error)) return KitError(command, error, ExitCannotWrite);
+  if (!output.Open(out, error)) return KitError(command, error, ExitCannotWrite);
   SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   const int k = static_cast<int>(scale);
   Encoder encoder;
   bool broken = false;
   int startCode = ExitCannotWrite;
-  [[maybe_unused]] RecordingSignals signals;
   int code = 0;
   {
     Progress progress(range.Count());
@@ -341,7 +160,7 @@ int RecordCommand(int argc, char** argv) {
               arguments.insert(arguments.end(), {"-movflags", "+faststart"});
             arguments.insert(arguments.end(), {"-f", container->muxer});
             errno = 0;
-            if (!StartEncoder(arguments, output, encoder, error)) {
+            if (!StartEncoder("ffmpeg", arguments, output, encoder, error)) {
               broken = true;
               // A process limit or too little memory to start one is the kit's resource failure.
               startCode = errno == EAGAIN || errno == ENOMEM ? ExitOutOfResources : ExitCannotWrite;
@@ -357,13 +176,10 @@ int RecordCommand(int argc, char** argv) {
           return frame.number < range.to;
         });
   }
-  if (!encoder.started) {
-    AbandonOutput(output);
-    return broken ? startCode : code;
-  }
+  // An output not committed is abandoned as it goes.
+  if (!encoder.started) return broken ? startCode : code;
   const int status = FinishEncoder(encoder, broken);
   if (broken || status != 0) {
-    AbandonOutput(output);
     return KitError(
         command,
         status > 0
@@ -372,6 +188,6 @@ int RecordCommand(int argc, char** argv) {
                   "; no video written",
         ExitCannotWrite);
   }
-  if (!FinishOutput(output, error)) return KitError(command, error, ExitCannotWrite);
+  if (!output.Commit(error)) return KitError(command, error, ExitCannotWrite);
   return code;
 }

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "files/progress.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/png.h"
-#include "kit/progress.h"
 #include "kit/window_image.h"
+#include "pictures/pictures.h"
 
 namespace {
 

@@ -8,14 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "files/input.h"
+#include "files/output.h"
 #include "image/surface.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/output.h"
-#include "kit/png.h"
 #include "kit/show_files.h"
 #include "kit/window_image.h"
 #include "outline/outline.h"
+#include "pictures/pictures.h"
 #include "platform/paletted.h"
 #include "render/palette.h"
 #include "render/projection.h"
@@ -148,11 +149,7 @@ int Preview(int argc, char** argv) {
       ParseKitCommandLine(command, PreviewHelp, argc, argv, {TextOption("--morph", &morph)},
                           {&file, &out}, {"FILE.frm", "OUT"});
   if (parsed >= 0) return parsed;
-  if (!PictureFormat(out))
-    return Fail(command,
-                std::string("cannot tell the picture format from '") + out +
-                    "': use .png, .bmp, .jpg or .tga",
-                ExitUsage);
+  if (!PictureFormat(out)) return Fail(command, PictureFormatMessage(out), ExitUsage);
   RuntimeStartup();
   // The shape shown alone is ShapeB at phase 0; --morph's is ShapeA.
   static PointSet shown, towards;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/png.h"
+#include "pictures/pictures.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The kit's picture files: what it writes reads back, and a failed write leaves nothing behind.
-#include "kit/png.h"
-
 #include <filesystem>
 
+#include "pictures/pictures.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 
 #include "image/surface.h"
 #include "kit/exit_codes.h"
-#include "kit/png.h"
 #include "kit/trace_line.h"
+#include "pictures/pictures.h"
 #include "platform/headless.h"
 #include "show/show.h"
 #include "tests/fixtures.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "kit/exit_codes.h"
-#include "kit/png.h"
+#include "pictures/pictures.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;

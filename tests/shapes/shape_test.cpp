@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/png.h"
+#include "pictures/pictures.h"
 #include "render/palette.h"
 #include "render/projection.h"
 #include "runtime/runtime.h"

@@ -1,13 +1,13 @@
-// PNG pictures for the kit's outputs, and the pictures `shape from-image` reads.
+// The kit's pictures: PNG, BMP, TGA and JPEG written for its outputs, and the PNG and BMP pictures
+// `shape from-image` reads.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 // Encodes 8-bit RGB pixels (3 bytes each, rows top-down) as a PNG file, written through
-// OpenOutput (kit/output.h). Running out of memory throws std::bad_alloc (nothing is left
+// an Output (files/output.h). Running out of memory throws std::bad_alloc (nothing is left
 // behind), never a crash.
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
               std::string& error);
@@ -20,6 +20,8 @@ constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;
 // (.jpg or .jpeg) or "tga", in any case; "png" for "-" (standard output) and for an existing
 // device or named pipe of another name (/dev/stdout); null for any other.
 const char* PictureFormat(const std::string& path);
+// The line for a path whose picture format PictureFormat cannot tell.
+std::string PictureFormatMessage(const std::string& path);
 
 // Encodes 8-bit RGB pixels as the format PictureFormat names for `path` (JPEG at quality 95),
 // written as WritePng writes. A path of no such format fails.
@@ -32,7 +34,3 @@ bool WritePicture(const std::string& path, const uint8_t* rgb, int width, int he
 // their declared size, and a BMP whose pixels the file does not hold completely is an error.
 bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height,
                  std::string& error, uint64_t maxPixels = DefaultPicturePixels);
-
-// Opens `path` for reading only if it is a regular file, without waiting on a named pipe; null
-// with a one-line reason otherwise.
-std::FILE* OpenRegularInput(const std::string& path, std::string& error);

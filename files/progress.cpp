@@ -1,26 +1,19 @@
-#include "kit/progress.h"
+#include "files/progress.h"
 
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define ZELVANE_ISATTY(f) _isatty(_fileno(f))
-#else
-#include <unistd.h>
-#define ZELVANE_ISATTY(f) isatty(fileno(f))
-#endif
+#include "files/progress_system.h"
+#include "files/system.h"
 
 Progress::Progress(long total)
     : total_(total),
-      active_(ZELVANE_ISATTY(stderr) != 0),
+      active_(files::IsTerminal(stderr)),
       start_(std::chrono::steady_clock::now()),
       lastDrawn_(start_) {}
 
 Progress::~Progress() {
-#ifdef _WIN32
-  if (drawn_) std::fputc('\n', stderr);
-#endif
+  files::EndProgressLine(drawn_);
 }
 
 void Progress::Step() {
@@ -39,15 +32,10 @@ void Progress::Step() {
     const long remaining = static_cast<long>((total_ - done_) / rate + 0.5);
     std::snprintf(left, sizeof left, "%ld:%02ld", remaining / 60, remaining % 60);
   }
-#ifdef _WIN32
-  std::fprintf(stderr, "\r[%s] %ld/%ld frames  %.1f fps  %s left ", bar.c_str(), done_, total_,
-               rate, left);
-#else
-  // The line is redrawn from the line below it, so whatever else comes to standard error (the
-  // show's error report) starts on a line of its own.
-  std::fprintf(stderr, "%s[%s] %ld/%ld frames  %.1f fps  %s left\033[K\n", drawn_ ? "\033[A\r" : "",
-               bar.c_str(), done_, total_, rate, left);
-#endif
+  char line[160];
+  std::snprintf(line, sizeof line, "[%s] %ld/%ld frames  %.1f fps  %s left", bar.c_str(), done_,
+                total_, rate, left);
+  files::DrawProgressLine(line, drawn_);
   std::fflush(stderr);
   drawn_ = true;
 }

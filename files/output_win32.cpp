@@ -1,0 +1,51 @@
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "files/output.h"
+#include "files/output_system.h"
+#include "files/system.h"
+
+bool NamesADescriptor(const std::string&) {
+  return false;
+}
+
+namespace files {
+
+void PrepareStandardOutput() {
+  _setmode(1, _O_BINARY);
+}
+
+int CreateExclusive(const std::string& path, unsigned) {
+  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+}
+
+int OpenForWriting(const std::string& path) {
+  return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool PutInPlace(const std::string& temporary, const std::string& target, std::string& why) {
+  if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  why = "the system refused to replace it";
+  return false;
+}
+
+bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
+  struct _stat64 info;
+  if (_stat64(name.c_str(), &info) == 0) {
+    if (info.st_mode & _S_IFDIR) {
+      error = "cannot write '" + name + "': it is a folder";
+      return false;
+    }
+    // NUL, CON and other devices.
+    if (!(info.st_mode & _S_IFREG)) return out.OpenStream(name, error);
+  }
+  return out.MakeTemporary(name, 0, error);
+}
+
+}  // namespace files

@@ -1,0 +1,33 @@
+// The temporaries being written, in a table the interrupt handler can read: fixed slots, since a
+// handler may not allocate or lock. A slot is Claimed only while its owner, with interruptions
+// held back, makes the file; from then on it is Owned until the file is renamed or removed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The longest path a slot holds, with its terminating zero.
+constexpr size_t TemporaryPathLimit = 4097;
+
+// A slot for a temporary about to be made at `path`; -1 when all are taken or the path is too long.
+int ClaimTemporary(const std::string& path);
+// The file is made: an interruption removes it from now on. `descriptor` is closed first where
+// the system removes no open file (Windows).
+void OwnTemporary(int slot, int descriptor);
+// The descriptor is closed by its owner: the handler must not close it again.
+void ForgetTemporaryDescriptor(int slot);
+// The slot is free again (its file renamed into place or removed).
+void ReleaseTemporary(int slot);
+
+// Removes every owned temporary; how many it removed. Safe in a signal handler.
+int RemoveTemporaries();
+// Removes every owned temporary and frees every slot: for a command left by an exception.
+void RemoveAllTemporaries();
+
+// A name not yet used beside `target`: ".NAME.XXXXXXXX.part", NAME cut so the whole stays a legal
+// file name; `attempt` counts the tries after a name was taken.
+std::string TemporaryName(const std::string& target, unsigned attempt);
+
+// The folder part of `path` with its separator ("" for a bare name), and the rest.
+std::string FolderOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
