@@ -4,7 +4,7 @@
 // against the unit on every run there.
 #include <cstdio>
 
-#include "render/unit_x87.h"
+#include "render/fpu_x87.h"
 
 #if !ZELVANE_HAS_X87
 #error make-rotation-table needs the x87 unit
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
                Frames, Frames);
   double angle = 0;
   for (int n = 0; n < Frames; ++n) {
-    std::fprintf(out, "    {%a, %a},\n", static_cast<double>(FpuCos(angle)),
-                 static_cast<double>(FpuSin(angle)));
+    std::fprintf(out, "    {%a, %a},\n", static_cast<double>(X87Cos(angle)),
+                 static_cast<double>(X87Sin(angle)));
     angle = X87NextRotationAngle(angle);
   }
   std::fprintf(out, "};\n\nconst uint8_t SoftMorphWeights[256] = {\n");

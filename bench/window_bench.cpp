@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl_hook.h"
 #include "show/show.h"
 
 namespace {
@@ -70,20 +71,17 @@ double MedianFrame() {
   return gaps[gaps.size() / 2];
 }
 
-}  // namespace
-
-// Called by the window backend (built for this program) after every group of presentations.
-void WindowBenchPresented() {
+// Called by the SDL window after every group of presentations.
+void GroupShown() {
   ShowTimes.lastUpdate = Now();
   ShowTimes.cpu = CpuSeconds();
   // Groups alternate: the background's three copies, then the main image.
   if (++ShowTimes.groups % 2 == 0) FrameEnds.push_back(ShowTimes.lastUpdate);
 }
 
-namespace {
-
 Times RunShow() {
   FrameEnds.reserve(Frames);
+  sdl::SetGroupShownHook(GroupShown);
   RunShowProgram();
   ShowTimes.end = Now();
   ShowTimes.frame = MedianFrame();

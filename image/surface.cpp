@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANE_SSE2 1
-#endif
+#include "platform/simd.h"
 
 uint64_t PaddedRowBytes(uint64_t width, uint64_t bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4;

@@ -4,9 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "platform/simd.h"
 
 namespace platform {
 namespace {
@@ -16,7 +14,7 @@ constexpr int Shift(int k) {
   return std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if ZELVANE_SSE2
 // Four looked-up colours as one 16-byte value.
 inline __m128i Four(const uint32_t* colour, uint64_t v, int first) {
   const __m128i a = _mm_cvtsi32_si128(static_cast<int>(colour[v >> Shift(first) & 0xFF]));
@@ -35,7 +33,7 @@ void ConvertRow(const uint8_t* in, uint32_t* out, int count, const uint32_t* col
   for (; c + 8 <= count; c += 8) {
     uint64_t v;
     std::memcpy(&v, in + c, sizeof v);
-#if defined(__SSE2__) || defined(_M_X64)
+#if ZELVANE_SSE2
     const __m128i low = Four(colour, v, 0), high = Four(colour, v, 4);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c + 4), high);

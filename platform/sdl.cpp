@@ -11,12 +11,11 @@
 
 #include "platform/paletted.h"
 #include "platform/platform.h"
-
-#ifdef ZELVANE_WINDOW_BENCH
-void WindowBenchPresented();  // zelvane-window-bench's clock
-#endif
+#include "platform/sdl_hook.h"
 
 namespace {
+
+sdl::GroupShownHook GroupShown = nullptr;
 
 SDL_Window* Window = nullptr;
 platform::WindowProcedure Procedure = nullptr;
@@ -264,9 +263,7 @@ void EndPresent(WindowHandle) {
   }
   if (CoveredCount > 0) SDL_UpdateWindowSurfaceRects(Window, Covered, CoveredCount);
   Target = nullptr;
-#ifdef ZELVANE_WINDOW_BENCH
-  WindowBenchPresented();
-#endif
+  if (GroupShown) GroupShown();
 }
 
 void ShowErrorReport(const char* text) {
@@ -278,3 +275,7 @@ void ShowErrorReport(const char* text) {
 }
 
 }  // namespace platform
+
+void sdl::SetGroupShownHook(GroupShownHook hook) {
+  GroupShown = hook;
+}

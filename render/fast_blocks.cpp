@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANE_SSE2 1
-#endif
-#if defined(ZELVANE_SSE2) && (defined(__x86_64__) || defined(_M_X64))
+#include "platform/simd.h"
+#if ZELVANE_SSE2 && (defined(__x86_64__) || defined(_M_X64))
 #define ZELVANE_BLOCKS 1
 #endif
 
+#include "render/fast_blocks.h"
 #include "render/fast_projection.h"
 #include "render/fast_turn.h"
+#include "render/fpu_exact.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -139,14 +139,13 @@ bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
       for (int j = k; j < k + 4; ++j) {
         const ShapePoint& pa1 = f.a[first + j];
         const ShapePoint& pb1 = f.b[first + j];
-        const int32_t xb = (255 * pb1.x + f.g * (pa1.x - pb1.x)) / 256;
-        const int32_t yb = (255 * pb1.y + f.g * (pa1.y - pb1.y)) / 256;
-        const int32_t zb = (255 * pb1.z + f.g * (pa1.z - pb1.z)) / 256;
+        const int32_t xb = Blend(pa1.x, pb1.x, f.g), yb = Blend(pa1.y, pb1.y, f.g),
+                      zb = Blend(pa1.z, pb1.z, f.g);
         const int32_t depth = zb <= 0 ? 1 : zb;
         int32_t u, v;
         if (!FastTurn(f.c, f.s, xb, yb, u, v)) {
-          u = UnitRotateRow(f.rowU, xb, yb, depth);
-          v = UnitRotateRow(f.rowV, xb, yb, depth);
+          u = FpuRotateRow(f.rowU, xb, yb, depth);
+          v = FpuRotateRow(f.rowV, xb, yb, depth);
         }
         const uint32_t mu = u < 0 ? 0u - static_cast<uint32_t>(u) : static_cast<uint32_t>(u);
         const uint32_t mv = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
@@ -169,12 +168,13 @@ void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
     block.quotients[2 * k] = q[block.entryU[k]];
     block.quotients[2 * k + 1] = q[block.entryV[k]];
   }
-  // sx = |sx| or its negation, likewise sy; inside when |sx| < 315 and |sy| < 235 (depth 0's
-  // quotients never are); the offset is 640 (sy + 240) + sx + 320, one multiply-add of words.
+  // sx = |sx| or its negation, likewise sy; inside when |sx| < ClipX and |sy| < ClipY (depth 0's
+  // quotients never are); the offset (ScreenOffset) is one multiply-add of words.
   // Clipped points go to the spare byte, chosen by masks rather than branches: which points
   // are clipped follows no pattern.
-  const __m128i limits = _mm_set1_epi32((235 << 16) | 315), rows = _mm_set1_epi32((640 << 16) | 1);
-  const __m128i centre = _mm_set1_epi32(240 * 640 + 320), all = _mm_set1_epi32(-1);
+  const __m128i limits = _mm_set1_epi32((ClipY << 16) | ClipX);
+  const __m128i rows = _mm_set1_epi32((ScreenWidth << 16) | 1);
+  const __m128i centre = _mm_set1_epi32(ScreenOffset(0, 0)), all = _mm_set1_epi32(-1);
   const __m128i start = _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(pixels)));
   const __m128i spare =
       _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(&block.spare)));

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/unit.h"
+#include "render/fpu_exact.h"
 #include "shapes/shapes.h"
 
 // w / 50 rounds to 64 bits, and u over that rounds again; the truncated result is the integer
@@ -26,13 +26,19 @@ const ProjectionTable& Projection();
 inline int32_t FastProject(const ProjectionTable& table, int32_t u, int32_t w) {
   if (static_cast<uint32_t>(w - 1) >= TableDepths - 1 ||
       static_cast<uint32_t>(u + (TableCoordinates - 1)) >= 2 * TableCoordinates - 1)
-    return UnitProjectCoordinate(u, w);
+    return FpuProjectCoordinate(u, w);
   const uint32_t a = static_cast<uint32_t>(u < 0 ? -u : u);
   const uint64_t product = a * table.fifty[w];
   const uint32_t exact = static_cast<uint32_t>(product) < table.magic[w];
   const uint32_t q = static_cast<uint32_t>(product >> 32) -
                      (exact & static_cast<uint32_t>(table.oneLess[w][a / 64] >> (a % 64)));
   return u < 0 ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
+}
+
+// A coordinate of the cloud between shape B's b and shape A's a at A's weight g:
+// (h b + g a) / 256 with h = 255 - g, taken as 255 b + g (a - b), one multiplication.
+inline int32_t Blend(int32_t a, int32_t b, int32_t g) {
+  return (255 * b + g * (a - b)) / 256;
 }
 
 // What every point of one frame shares.
@@ -44,14 +50,11 @@ struct FrameSetup {
   double rowV[3];
   double c, s;
   bool quick;   // the matrix is the plain turn the fast turns handle
-  bool direct;  // the show's own 640 x 480 surface, rows back to back
+  bool direct;  // the show's own surface (render/screen.h), rows back to back
   uint8_t* pixels;
 };
 
 struct Surface;
 
-// Points first ... end - 1 one by one (render/projection.cpp).
+// Points first ... end - 1 one by one.
 void PlotPoints(Surface& surface, const FrameSetup& f, int first, int end);
-// Points from 0 on in blocks in SIMD lanes, where this build has them (render/fast_blocks.cpp);
-// returns where the point-by-point path takes over (0 without blocks).
-int ProjectBlocks(Surface& surface, const FrameSetup& f, int end);

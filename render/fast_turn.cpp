@@ -3,12 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "render/unit_x87.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANE_SSE2 1
-#endif
+#include "platform/simd.h"
+#include "render/fpu_x87.h"
 
 bool FastTurn(double c, double s, int32_t x, int32_t y, int32_t& u, int32_t& v) {
   if (x < -FastTurnLimit || x > FastTurnLimit || y < -FastTurnLimit || y > FastTurnLimit)

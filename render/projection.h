@@ -1,7 +1,7 @@
 // The morphing point cloud: blend, turn, project and plot.
 //
 // Two ways to compute one frame, with the same pixels: ReferenceProjectPoints does every step as
-// the show defines it, in the unit's arithmetic (render/unit.h); ProjectPoints, which the show
+// the show defines it, in the unit's arithmetic (render/fpu_exact.h); ProjectPoints, which the show
 // uses, takes the fast paths (render/fast_*.h) that the exhaustive tests check against it and
 // calls the unit's arithmetic in only where a fast path cannot settle a truncation.
 #pragma once

@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANE_SSE2 1
-#endif
-
 #include "image/surface.h"
+#include "platform/simd.h"
+#include "render/screen.h"
 #include "runtime/random.h"
 
 // 32-bit x86 builds without SSE2 (Debian's i686, MinGW's) also compile the fade for SSE2 and take
 // that copy where the CPU has it: the same bytes, sixteen at a time. Integer code only, so no
 // arithmetic changes with the CPU.
-#if defined(__i386__) && !defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__i386__) && !ZELVANE_SSE2 && defined(__GNUC__) && !defined(__clang__)
 #define ZELVANE_SSE2_COPY 1
 #endif
 
@@ -89,6 +86,9 @@ __attribute__((always_inline)) inline void FadeByOne(uint8_t* bytes, size_t coun
 #endif
 }
 
+// A row's run: from its column 1 over the row's end into the next row's columns 0 ... 38.
+constexpr int FadeRun = 678;
+
 // What one frame's runs take off the first 64 columns of a row: row 0's own run starts at
 // column 1; every later row also gets the end of the run before it over columns 0 ... 38.
 struct FadeSteps {
@@ -96,7 +96,8 @@ struct FadeSteps {
   FadeSteps() {
     for (int c = 0; c < 64; ++c) {
       firstRow[c] = c >= 1 ? 1 : 0;
-      laterRows[c] = static_cast<uint8_t>((c >= 1 ? 1 : 0) + (c <= 38 ? 1 : 0));
+      laterRows[c] =
+          static_cast<uint8_t>((c >= 1 ? 1 : 0) + (c < FadeRun - (ScreenWidth - 1) ? 1 : 0));
     }
   }
 };
@@ -113,17 +114,18 @@ __attribute__((always_inline)) inline void Fade(Surface& background) {
   // once with the number of runs that cover it.
   uint8_t* bytes = background.pixels.data();
   const size_t total = background.pixels.size();
-  if (total == 640 * 480) {
-    for (size_t row = 0; row < 480; ++row) {
-      uint8_t* line = bytes + row * 640;
+  constexpr size_t Width = ScreenWidth, Height = ScreenHeight;
+  if (total == Width * Height) {
+    for (size_t row = 0; row < Height; ++row) {
+      uint8_t* line = bytes + row * Width;
       FadeSpan(line, row == 0 ? Steps.firstRow : Steps.laterRows, 64);
-      FadeByOne(line + 64, 640 - 64);
+      FadeByOne(line + 64, Width - 64);
     }
     return;
   }
-  for (size_t row = 0; row < 480; ++row) {
-    const size_t begin = row * 640 + 1;
-    const size_t end = std::min(begin + 678, total);
+  for (size_t row = 0; row < Height; ++row) {
+    const size_t begin = row * Width + 1;
+    const size_t end = std::min(begin + FadeRun, total);
     for (size_t p = begin; p < end; ++p)
       if (bytes[p] > 0) --bytes[p];
   }

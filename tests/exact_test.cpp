@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "image/surface.h"
+#include "render/fast_blocks.h"
 #include "render/fast_turn.h"
+#include "render/fpu_exact.h"
+#include "render/fpu_software.h"
+#include "render/fpu_x87.h"
 #include "render/projection.h"
-#include "render/unit.h"
-#include "render/unit_software.h"
-#include "render/unit_x87.h"
 #include "runtime/fpu.h"
 #include "runtime/runtime.h"
 #include "shapes/shapes.h"
@@ -95,8 +96,8 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
   constexpr int Side = High - Low + 1;
   OnAllCores(RotationFrames, [&](int n) {
     std::vector<int32_t> unitUs(Side * Side), unitVs(Side * Side);
-    const double c = static_cast<double>(FpuCos(angles[n]));
-    const double s = static_cast<double>(FpuSin(angles[n]));
+    const double c = static_cast<double>(X87Cos(angles[n]));
+    const double s = static_cast<double>(X87Sin(angles[n]));
     double tc = 0, ts = 0;
     if (!SoftRotation(n, tc, ts) || tc != c || ts != s) ++tableWrong;
     const double rowU[3] = {c, s, 0}, rowV[3] = {s, -c, 0};
@@ -318,7 +319,7 @@ TEST(ExactPoints, WholeFramesMatchTheUnit) {
         // A build without the unit has no values for pi / 2 and stops there; it takes a frame's.
         const double offTimeline[] = {0, 1e-16, -1e-16, 1.5707963267948966};
         const double off = offTimeline[run % 4];
-        RotationAngle = k == 11 && UnitHasRotation(off) ? off : angles[frame + k];
+        RotationAngle = k == 11 && FpuHasRotation(off) ? off : angles[frame + k];
         MorphPhase = static_cast<uint8_t>(k == 10 ? 127 : mix.Next());
         LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
         for (size_t p = 0; p < quick.pixels.size(); ++p)

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/unit_software.h"
-#include "render/unit_x87.h"
+#include "render/fpu_software.h"
+#include "render/fpu_x87.h"
 #include "runtime/errors.h"
 #include "runtime/fpu.h"
 
@@ -92,7 +92,7 @@ TEST(RotationBoundary, TinyAnglesGiveOneAndTheAngleAsTheUnitDoes) {
     EXPECT_EQ(std::memcmp(&s, &angle, sizeof s), 0) << angle;  // the sign of zero too
 #if ZELVANE_HAS_X87
     // What the reasoning claims, on the unit itself.
-    const double uc = static_cast<double>(FpuCos(angle)), us = static_cast<double>(FpuSin(angle));
+    const double uc = static_cast<double>(X87Cos(angle)), us = static_cast<double>(X87Sin(angle));
     EXPECT_EQ(uc, c) << angle;
     EXPECT_EQ(std::memcmp(&us, &s, sizeof s), 0) << angle;
 #endif

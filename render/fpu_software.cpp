@@ -1,4 +1,4 @@
-#include "render/unit_software.h"
+#include "render/fpu_software.h"
 
 #include <cmath>
 #include <cstring>

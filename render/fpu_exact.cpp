@@ -1,16 +1,16 @@
-#include "render/unit.h"
+#include "render/fpu_exact.h"
 
-void UnitRotation(double angle, double& c, double& s) {
+void FpuRotation(double angle, double& c, double& s) {
 #if ZELVANE_USES_X87
-  c = static_cast<double>(FpuCos(angle));
-  s = static_cast<double>(FpuSin(angle));
+  c = static_cast<double>(X87Cos(angle));
+  s = static_cast<double>(X87Sin(angle));
 #else
   // No unit to ask: the table's values, or the runtime's report for an angle it lacks.
   SoftAngleRotation(angle, c, s);
 #endif
 }
 
-bool UnitHasRotation(double angle) {
+bool FpuHasRotation(double angle) {
 #if ZELVANE_USES_X87
   (void)angle;
   return true;

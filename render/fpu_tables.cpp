@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "render/unit_software.h"
+#include "render/fpu_software.h"
 #include "runtime/errors.h"
 
 // The unit's cosine and sine of every angle the show reaches, made on an x87 unit by

@@ -1,15 +1,15 @@
 // The show's arithmetic exactly, as this build computes it: on the x87 unit where it is used
-// (render/unit_x87.h), else in its software equivalent (render/unit_software.h). This is the
+// (render/fpu_x87.h), else in its software equivalent (render/fpu_software.h). This is the
 // definition every faster path is checked against.
 #pragma once
 
 #include <cstdint>
 
-#include "render/unit_software.h"
-#include "render/unit_x87.h"
+#include "render/fpu_software.h"
+#include "render/fpu_x87.h"
 #include "runtime/fpu.h"
 
-inline int32_t UnitRotateRow(const double* m, int32_t x, int32_t y, int32_t z) {
+inline int32_t FpuRotateRow(const double* m, int32_t x, int32_t y, int32_t z) {
 #if ZELVANE_USES_X87
   return X87RotateRow(m, x, y, z);
 #else
@@ -18,7 +18,7 @@ inline int32_t UnitRotateRow(const double* m, int32_t x, int32_t y, int32_t z) {
 }
 
 // truncate(u / (w / 50)).
-inline int32_t UnitProjectCoordinate(int32_t u, int32_t w) {
+inline int32_t FpuProjectCoordinate(int32_t u, int32_t w) {
 #if ZELVANE_USES_X87
   return X87ProjectCoordinate(u, w);
 #else
@@ -26,7 +26,7 @@ inline int32_t UnitProjectCoordinate(int32_t u, int32_t w) {
 #endif
 }
 
-inline double UnitNextRotationAngle(double angle) {
+inline double FpuNextRotationAngle(double angle) {
 #if ZELVANE_USES_X87
   return X87NextRotationAngle(angle);
 #else
@@ -35,7 +35,7 @@ inline double UnitNextRotationAngle(double angle) {
 }
 
 // ShapeA's weight at a morph phase: truncate(128 - 128 cos(phase / 81)).
-inline int UnitMorphWeight(uint8_t phase) {
+inline int FpuMorphWeight(uint8_t phase) {
 #if ZELVANE_USES_X87
   return X87MorphWeight(phase);
 #else
@@ -46,6 +46,6 @@ inline int UnitMorphWeight(uint8_t phase) {
 // The unit's cosine and sine of an angle, rounded to double as the matrix stores them. A build
 // without the unit knows them only for the show's own angles (SoftHasRotation) and raises
 // ENoExactValue for any other.
-void UnitRotation(double angle, double& c, double& s);
-// Whether UnitRotation can give this angle's values: always with the unit.
-bool UnitHasRotation(double angle);
+void FpuRotation(double angle, double& c, double& s);
+// Whether FpuRotation can give this angle's values: always with the unit.
+bool FpuHasRotation(double angle);

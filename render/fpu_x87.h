@@ -10,13 +10,13 @@
 
 using Extended = long double;
 
-inline Extended FpuCos(Extended x) {
+inline Extended X87Cos(Extended x) {
   Extended r;
   __asm__("fcos" : "=t"(r) : "0"(x));
   return r;
 }
 
-inline Extended FpuSin(Extended x) {
+inline Extended X87Sin(Extended x) {
   Extended r;
   __asm__("fsin" : "=t"(r) : "0"(x));
   return r;
@@ -57,7 +57,7 @@ inline double X87NextRotationAngle(double angle) {
 }
 
 inline int X87MorphWeight(uint8_t phase) {
-  const Extended c = FpuCos(static_cast<Extended>(phase) / 81);
+  const Extended c = X87Cos(static_cast<Extended>(phase) / 81);
   return static_cast<int>(128 - 128 * c);
 }
 
