@@ -7,6 +7,10 @@ include(GNUInstallDirs)
 
 set(ZELVANE_SAMPLE_DIR ${CMAKE_INSTALL_FULL_DATADIR}/zelvane)
 set(ZELVANE_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+# The harness names the installed sample show after a failed run.
+if(TARGET zelvane_harness)
+  target_compile_definitions(zelvane_harness PRIVATE ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")
+endif()
 if(TARGET zelvane-kit)
   target_compile_definitions(zelvane-kit PRIVATE ZELVANE_VERSION="${PROJECT_VERSION}"
     ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")

@@ -7,7 +7,7 @@ function(zelvane_test_program name)
   include(GoogleTest)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fixtures.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE zelvane_show zelvane_platform_headless zelvane_trace ZLIB::ZLIB ${T_LIBRARIES} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE zelvane_harness ZLIB::ZLIB ${T_LIBRARIES} GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${ZELVANE_WARNINGS})
   target_compile_definitions(${name} PRIVATE
     ZELVANE_ASSETS="${PROJECT_SOURCE_DIR}/assets"

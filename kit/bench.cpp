@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "image/surface.h"
+#include "harness/harness.h"
+#include "harness/show_files.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/show_files.h"
-#include "platform/headless.h"
-#include "platform/paletted.h"
-#include "runtime/runtime.h"
 #include "show/show.h"
 
 namespace {
@@ -54,41 +51,41 @@ std::vector<Region> FrameRegions;
 int TimedRun(bool present, std::vector<uint32_t>& image, long& frames, double& seconds,
              double& drawing) {
   frames = 0;
-  drawing = 0;
   FrameRegions.clear();
-  platform::PalettedGroup group;
-  headless::SetBeginPresentHook(
-      [&] { platform::BeginPalettedGroup(group, image.data(), 1024, 790); });
-  headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
-    if (x == 0 && y == 0) ++frames;
-    if (!present) return;
-    // As the SDL window draws a group.
-    const Clock::time_point start = Clock::now();
-    platform::DrawPalettedInGroup(group, picture, x, y);
-    drawing += Seconds(start, Clock::now());
-    if (FrameRegions.size() < 4) {
+  harness::FrameObserver observer;
+  observer.shown = [&](const harness::FrameShown&) {
+    ++frames;
+    return true;
+  };
+  if (present) {
+    // As the SDL window draws a group, timed call by call.
+    observer.canvas = [&] {
+      return harness::Canvas{image.data(), ShowWindowWidth, ShowWindowHeight};
+    };
+    observer.timeComposing = true;
+    observer.picture = [&](const platform::PalettedImage& picture, int x, int y) {
+      if (FrameRegions.size() >= 4) return;
       const int left = std::max(x, 0), top = std::max(y, 0);
-      FrameRegions.push_back({left, top, std::min(x + picture.width, 1024) - left,
-                              std::min(y + picture.height, 790) - top});
-    }
-  });
+      FrameRegions.push_back({left, top, std::min(x + picture.width, ShowWindowWidth) - left,
+                              std::min(y + picture.height, ShowWindowHeight) - top});
+    };
+  }
   const Clock::time_point start = Clock::now();
-  const int code = RunShowForKit("bench");
+  const harness::Outcome outcome = harness::RunShow({}, observer);
   seconds = Seconds(start, Clock::now());
-  headless::SetPresentHook(nullptr);
-  headless::SetBeginPresentHook(nullptr);
-  return code;
+  drawing = outcome.composingSeconds;
+  return harness::ReportOutcome("bench", outcome);
 }
 
 // The same regions copied from a 32-bit image, frame after frame.
 double CopyRun(long frames, std::vector<uint32_t>& image) {
-  static std::vector<uint32_t> source(1024 * 790, 0x00123456);
+  static std::vector<uint32_t> source(ShowWindowWidth * ShowWindowHeight, 0x00123456);
   const Clock::time_point start = Clock::now();
   for (long f = 0; f < frames; ++f) {
     for (const Region& r : FrameRegions)
       for (int row = r.y; row < r.y + r.height; ++row)
-        std::memcpy(image.data() + static_cast<size_t>(row) * 1024 + r.x,
-                    source.data() + static_cast<size_t>(row) * 1024 + r.x,
+        std::memcpy(image.data() + static_cast<size_t>(row) * ShowWindowWidth + r.x,
+                    source.data() + static_cast<size_t>(row) * ShowWindowWidth + r.x,
                     static_cast<size_t>(r.width) * 4);
     source[static_cast<size_t>(f) % source.size()] += 1;
   }
@@ -124,7 +121,7 @@ int BenchCommand(int argc, char** argv) {
                                          {{"--runs", &runs, nullptr, 1, 1000}}, {}, {});
   if (parsed >= 0) return parsed;
 
-  std::vector<uint32_t> image(1024 * 790, 0);
+  std::vector<uint32_t> image(ShowWindowWidth * ShowWindowHeight, 0);
   double best[2] = {1e300, 1e300}, draw = 1e300, copy = 1e300;
   long frames = 0;
   for (long run = 0; run < runs; ++run) {

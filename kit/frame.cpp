@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/show_files.h"
+#include "harness/window_image.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/window_image.h"
 #include "pictures/pictures.h"
 
 namespace {
@@ -45,18 +46,20 @@ int FrameCommand(int argc, char** argv) {
   if (!PictureFormat(out)) return KitError(command, PictureFormatMessage(out), ExitUsage);
 
   bool reached = false, failed = false;
-  const int code = RunShowImages(
-      command, mosaic, [&](long n) { return n == number; },
-      [&](const ShownFrame& frame) {
-        reached = true;
-        std::vector<uint8_t> rgb;
-        ScaledRgb(frame.image, static_cast<int>(scale), rgb);
-        std::string error;
-        if (!WritePicture(out, rgb.data(), frame.image.width * static_cast<int>(scale),
-                          frame.image.height * static_cast<int>(scale), error))
-          failed = KitError(command, error, ExitCannotWrite) != 0;
-        return false;
-      });
+  harness::WindowImage image = harness::ShowWindowImage(mosaic);
+  harness::FrameObserver observer;
+  observer.canvas = [&] { return image.AsCanvas(); };
+  observer.shown = [&](const harness::FrameShown&) {
+    reached = true;
+    std::vector<uint8_t> rgb;
+    harness::ScaledRgb(image, static_cast<int>(scale), rgb);
+    std::string error;
+    if (!WritePicture(out, rgb.data(), image.width * static_cast<int>(scale),
+                      image.height * static_cast<int>(scale), error))
+      failed = KitError(command, error, ExitCannotWrite) != 0;
+    return false;
+  };
+  const int code = harness::ReportOutcome(command, harness::RunShow({number, number}, observer));
   if (code != 0) return code;
   if (failed) return ExitCannotWrite;
   // Only a show that quits early (never the sample one) ends normally before its last frame.

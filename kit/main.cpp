@@ -8,9 +8,10 @@
 
 #include "files/interrupt.h"
 #include "files/output.h"
+#include "harness/harness.h"
+#include "harness/window_image.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/window_image.h"
 #include "platform/platform.h"
 
 namespace {
@@ -79,7 +80,7 @@ int RunCommand(const Command& c, int argc, char** argv) {
     code = c.run(argc, argv);
   } catch (const std::bad_alloc&) {
     code = ReportOutOfMemory(c.name);
-  } catch (const KitOutOfMemory&) {
+  } catch (const harness::ObserverOutOfMemory&) {
     code = ReportOutOfMemory(c.name);
   } catch (const std::system_error& error) {
     code =

@@ -10,12 +10,16 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "harness/harness.h"
+#include "harness/show_files.h"
+#include "harness/window_image.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/window_image.h"
-#include "platform/paletted.h"
 
 namespace {
+
+using harness::WindowImage;
+constexpr int WindowWidth = ShowWindowWidth, WindowHeight = ShowWindowHeight;
 
 const char* PlayHelp =
     "Usage: zelvane-kit play [--fps F] [--scale K] [--fullscreen]\n"
@@ -103,18 +107,14 @@ class Player {
 
   // A group of presentations goes straight into the window's pixels where they are the window
   // image's own size and format, otherwise into the player's image, put on screen by Show.
-  void BeginGroup() {
+  harness::Canvas BeginGroup() {
     SDL_Surface* target = renderer_ ? nullptr : SDL_GetWindowSurface(window_);
     direct_ = target && target->format->format == SDL_PIXELFORMAT_RGB888 &&
               target->w == WindowWidth && target->h == WindowHeight &&
               target->pitch == WindowWidth * 4 && !SDL_MUSTLOCK(target);
     uint32_t* pixels = direct_ ? static_cast<uint32_t*>(target->pixels) : image_.pixels.data();
-    platform::BeginPalettedGroup(group_, pixels, WindowWidth, WindowHeight);
-  }
-
-  void Present(const platform::PalettedImage& picture, int x, int y) {
-    platform::DrawPalettedInGroup(group_, picture, x, y);
     held_ = !direct_;
+    return harness::Canvas{pixels, WindowWidth, WindowHeight};
   }
 
   // Shows one frame and waits for the next one's turn; false once the viewer has quit.
@@ -270,7 +270,6 @@ class Player {
   SDL_Renderer* renderer_ = nullptr;  // only where the window has no framebuffer to draw into
   SDL_Texture* texture_ = nullptr;
   WindowImage image_;
-  platform::PalettedGroup group_;
   std::vector<uint32_t> converted_;
   const SDL_Surface* cleared_ = nullptr;
   int clearedWidth_ = 0, clearedHeight_ = 0;
@@ -329,12 +328,12 @@ int PlayCommand(int argc, char** argv) {
       code = KitError(command, std::string("cannot open a window: ") + SDL_GetError(),
                       ExitCannotWrite);
     } else {
-      code = RunShowPresentations(
-          command, [](long) { return true; }, [&] { player.BeginGroup(); },
-          [&](const platform::PalettedImage& picture, int x, int y) {
-            player.Present(picture, x, y);
-          },
-          [&](long number, bool closing) { return player.Show(number, closing); });
+      harness::FrameObserver observer;
+      observer.canvas = [&] { return player.BeginGroup(); };
+      observer.shown = [&](const harness::FrameShown& frame) {
+        return player.Show(frame.number, frame.closing);
+      };
+      code = harness::ReportOutcome(command, harness::RunShow({}, observer));
     }
   }
   SDL_Quit();

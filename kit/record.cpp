@@ -12,9 +12,10 @@
 #include "files/interrupt.h"
 #include "files/output.h"
 #include "files/progress.h"
+#include "harness/show_files.h"
+#include "harness/window_image.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/window_image.h"
 
 namespace {
 
@@ -131,50 +132,52 @@ int RecordCommand(int argc, char** argv) {
   {
     Progress progress(range.Count());
     std::vector<uint8_t> rgb;
-    code = RunShowImages(
-        command, mosaic, [&](long n) { return range.Contains(n); },
-        [&](const ShownFrame& frame) {
-          ScaledRgb(frame.image, k, rgb);
-          // Started at the first frame, so a show that fails at once leaves no empty video.
-          if (!encoder.started) {
-            std::vector<std::string> arguments = {"-hide_banner",
-                                                  "-nostdin",
-                                                  "-loglevel",
-                                                  "error",
-                                                  "-y",
-                                                  "-f",
-                                                  "rawvideo",
-                                                  "-pixel_format",
-                                                  "rgb24",
-                                                  "-video_size",
-                                                  std::to_string(frame.image.width * k) + "x" +
-                                                      std::to_string(frame.image.height * k),
-                                                  "-framerate",
-                                                  std::to_string(fps),
-                                                  "-i",
-                                                  "pipe:0"};
-            for (const std::string& word : Words(lossless ? container->lossless : container->lossy))
-              arguments.push_back(word);
-            if (container->extension == std::string(".mp4") ||
-                container->extension == std::string(".mov"))
-              arguments.insert(arguments.end(), {"-movflags", "+faststart"});
-            arguments.insert(arguments.end(), {"-f", container->muxer});
-            errno = 0;
-            if (!StartEncoder("ffmpeg", arguments, output, encoder, error)) {
-              broken = true;
-              // A process limit or too little memory to start one is the kit's resource failure.
-              startCode = errno == EAGAIN || errno == ENOMEM ? ExitOutOfResources : ExitCannotWrite;
-              KitError(command, error, startCode);
-              return false;
-            }
-          }
-          if (!FeedEncoder(encoder, rgb.data(), rgb.size())) {
-            broken = true;
-            return false;
-          }
-          progress.Step();
-          return frame.number < range.to;
-        });
+    harness::WindowImage image = harness::ShowWindowImage(mosaic);
+    harness::FrameObserver observer;
+    observer.canvas = [&] { return image.AsCanvas(); };
+    observer.shown = [&](const harness::FrameShown& frame) {
+      harness::ScaledRgb(image, k, rgb);
+      // Started at the first frame, so a show that fails at once leaves no empty video.
+      if (!encoder.started) {
+        std::vector<std::string> arguments = {
+            "-hide_banner",
+            "-nostdin",
+            "-loglevel",
+            "error",
+            "-y",
+            "-f",
+            "rawvideo",
+            "-pixel_format",
+            "rgb24",
+            "-video_size",
+            std::to_string(image.width * k) + "x" + std::to_string(image.height * k),
+            "-framerate",
+            std::to_string(fps),
+            "-i",
+            "pipe:0"};
+        for (const std::string& word : Words(lossless ? container->lossless : container->lossy))
+          arguments.push_back(word);
+        if (container->extension == std::string(".mp4") ||
+            container->extension == std::string(".mov"))
+          arguments.insert(arguments.end(), {"-movflags", "+faststart"});
+        arguments.insert(arguments.end(), {"-f", container->muxer});
+        errno = 0;
+        if (!StartEncoder("ffmpeg", arguments, output, encoder, error)) {
+          broken = true;
+          // A process limit or too little memory to start one is the kit's resource failure.
+          startCode = errno == EAGAIN || errno == ENOMEM ? ExitOutOfResources : ExitCannotWrite;
+          KitError(command, error, startCode);
+          return false;
+        }
+      }
+      if (!FeedEncoder(encoder, rgb.data(), rgb.size())) {
+        broken = true;
+        return false;
+      }
+      progress.Step();
+      return frame.number < range.to;
+    };
+    code = harness::ReportOutcome(command, harness::RunShow({range.from, range.to}, observer));
   }
   // An output not committed is abandoned as it goes.
   if (!encoder.started) return broken ? startCode : code;

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "files/progress.h"
+#include "harness/show_files.h"
+#include "harness/window_image.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/window_image.h"
 #include "pictures/pictures.h"
 
 namespace {
@@ -180,21 +181,24 @@ int RenderCommand(int argc, char** argv) {
   {
     Progress progress(range.Count());
     PngWriters writers;
-    code = RunShowImages(
-        command, mosaic, [&](long n) { return range.Contains(n); },
-        [&](const ShownFrame& frame) {
-          char name[32];
-          std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);
-          std::vector<uint8_t> rgb;
-          ScaledRgb(frame.image, k, rgb);
-          if (!writers.Add((std::filesystem::path(directory) / name).string(), std::move(rgb),
-                           frame.image.width * k, frame.image.height * k)) {
-            writeFailed = true;
-            return false;
-          }
-          progress.Step();
-          return frame.number + range.every <= range.to;
-        });
+    harness::WindowImage image = harness::ShowWindowImage(mosaic);
+    harness::FrameObserver observer;
+    observer.wants = [&](long n) { return range.Contains(n); };
+    observer.canvas = [&] { return image.AsCanvas(); };
+    observer.shown = [&](const harness::FrameShown& frame) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);
+      std::vector<uint8_t> rgb;
+      harness::ScaledRgb(image, k, rgb);
+      if (!writers.Add((std::filesystem::path(directory) / name).string(), std::move(rgb),
+                       image.width * k, image.height * k)) {
+        writeFailed = true;
+        return false;
+      }
+      progress.Step();
+      return frame.number + range.every <= range.to;
+    };
+    code = harness::ReportOutcome(command, harness::RunShow({range.from, range.to}, observer));
     writeFailed = !writers.Finish() || writeFailed;
     if (writers.FailureCode()) failureCode = writers.FailureCode();
   }

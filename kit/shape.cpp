@@ -10,11 +10,11 @@
 
 #include "files/input.h"
 #include "files/output.h"
+#include "harness/show_files.h"
+#include "harness/window_image.h"
 #include "image/surface.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/show_files.h"
-#include "kit/window_image.h"
 #include "outline/outline.h"
 #include "pictures/pictures.h"
 #include "platform/paletted.h"
@@ -105,7 +105,8 @@ bool Load(const char* command, PointSet& set, const std::string& file) {
     return true;
   } catch (const RuntimeError& error) {
     std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
-    KitError(command, "cannot load the shape file '" + file + "': it " + ShowFileProblem(error),
+    KitError(command,
+             "cannot load the shape file '" + file + "': it " + harness::ShowFileProblem(error),
              ExitShowFailed);
     return false;
   }
@@ -162,7 +163,7 @@ int Preview(int argc, char** argv) {
     towards = shown;
   }
   const int width = 640, height = 480;
-  WindowImage strip;
+  harness::WindowImage strip;
   strip.width = width * static_cast<int>(phases.size());
   strip.height = height;
   strip.pixels.assign(static_cast<size_t>(strip.width) * height, 0);
@@ -175,7 +176,7 @@ int Preview(int argc, char** argv) {
                            strip.pixels.data(), strip.width, strip.height);
   }
   std::vector<uint8_t> rgb;
-  ScaledRgb(strip, 1, rgb);
+  harness::ScaledRgb(strip, 1, rgb);
   std::string error;
   if (!WritePicture(out, rgb.data(), strip.width, height, error))
     return Fail(command, error, ExitCannotWrite);

@@ -3,17 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "harness/harness.h"
+#include "harness/show_files.h"
+#include "harness/trace_line.h"
 #include "kit/kit.h"
 #include "kit/options.h"
-#include "kit/show_files.h"
-#include "kit/trace_line.h"
-#include "kit/window_image.h"
-#include "platform/headless.h"
-#include "runtime/runtime.h"
-#include "show/show.h"
 
 namespace {
 
@@ -38,29 +34,24 @@ int TraceCommand(int argc, char** argv) {
                                          {{"--frames", &limit, nullptr, 1, 1000000000}}, {}, {});
   if (parsed >= 0) return parsed;
 
-  long frame = 0;
   uint32_t background = 0;
-  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
-    if (x == 640 && y == 0) {
-      background = PixelCrc(image);
-      return;
-    }
-    if (x != 0 || y != 0) return;
-    ++frame;
-    std::string line;
-    try {
-      line = TraceLine(frame, image, background);
-    } catch (const std::bad_alloc&) {
-      throw KitOutOfMemory{};  // the kit's line, not the show's report
-    }
+  int failure = 0;
+  harness::FrameObserver observer;
+  observer.background = [&](long, const platform::PalettedImage& image) {
+    background = PixelCrc(image);
+  };
+  observer.shown = [&](const harness::FrameShown& frame) {
+    const std::string line = TraceLine(frame.number, frame.main, background);
     errno = 0;
     // A reader that went away (`trace | head -1` with SIGPIPE ignored) ends the run.
-    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout))
-      throw ProgramEnd{ReportStandardOutputError("trace", errno)};
-    if (frame == limit) throw ProgramEnd{0};
-  });
-  const int code = RunShowForKit("trace");
-  headless::SetPresentHook(nullptr);
-  std::fflush(stdout);
-  return code;
+    if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) {
+      failure = ReportStandardOutputError("trace", errno);
+      return false;
+    }
+    return true;
+  };
+  harness::Frames frames;
+  if (limit) frames.to = limit;
+  const int code = harness::ReportOutcome("trace", harness::RunShow(frames, observer));
+  return failure ? failure : code;
 }

@@ -25,17 +25,19 @@ EM_JS(void, PageShowReport, (const char* text), { Module.zelvaneReport(UTF8ToStr
 
 namespace {
 
-std::vector<uint32_t> Composed(web::WindowWidth* web::WindowHeight);  // 0x00RRGGBB
-std::vector<uint32_t> Rgba(web::WindowWidth* web::WindowHeight);      // bytes R, G, B, 255
+int Width = 0, Height = 0;       // the window's, as the show created it
+std::vector<uint32_t> Composed;  // 0x00RRGGBB
+std::vector<uint32_t> Rgba;      // bytes R, G, B, 255
 
 web::PresentHook Hook = nullptr;
+web::BeginHook Begin = nullptr;
 platform::WindowProcedure Procedure = nullptr;
 int WindowToken = 0;
 
-int Frame = 0;            // main images presented in this run
-bool FrameOpen = false;   // the next frame has presented something
-bool Drawing = false;     // that frame is drawn
-bool MainShown = false;   // its main image is in the open presentation group
+// A frame is two groups of presentations: the background's, then the main image's.
+int Frame = 0;            // frames ended in this run
+bool MainGroup = true;    // the open (or last) group is a frame's second
+bool Drawing = false;     // the frame in progress is drawn
 bool QuitWanted = false;  // the page ends the show
 // The open group's drawing: a picture presented again in it is copied, not converted again.
 platform::PalettedGroup Group;
@@ -47,25 +49,33 @@ namespace web {
 
 void StartRun() {
   Frame = 0;
-  FrameOpen = Drawing = MainShown = QuitWanted = false;
-  std::fill(Composed.begin(), Composed.end(), 0u);
-  std::fill(Rgba.begin(), Rgba.end(), 0xFF000000u);
+  MainGroup = true;
+  Drawing = QuitWanted = false;
 }
 
 const uint8_t* WindowRgba() {
-  return reinterpret_cast<const uint8_t*>(Rgba.data());
+  return Rgba.empty() ? nullptr : reinterpret_cast<const uint8_t*>(Rgba.data());
 }
 
 void SetPresentHook(PresentHook hook) {
   Hook = hook;
 }
 
+void SetBeginPresentHook(BeginHook hook) {
+  Begin = hook;
+}
+
 }  // namespace web
 
 namespace platform {
 
-WindowHandle CreateShowWindow(const char*, int, int, int, int) {
+WindowHandle CreateShowWindow(const char*, int, int, int width, int height) {
   Procedure = nullptr;
+  // Cleared for each run.
+  Width = width;
+  Height = height;
+  Composed.assign(static_cast<size_t>(width) * height, 0u);
+  Rgba.assign(static_cast<size_t>(width) * height, 0xFF000000u);
   return &WindowToken;
 }
 
@@ -94,30 +104,23 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
 
 void BeginPresent(WindowHandle) {
   GroupOpen = false;
+  MainGroup = !MainGroup;
+  if (!MainGroup) Drawing = PageWantsFrame(Frame + 1) != 0;
+  if (Begin) Begin();
 }
 
 void PresentSurface(const PalettedImage& image, int x, int y) {
-  if (!FrameOpen) {
-    FrameOpen = true;
-    Drawing = PageWantsFrame(Frame + 1) != 0;
-  }
   if (Drawing) {
-    if (!GroupOpen) BeginPalettedGroup(Group, Composed.data(), web::WindowWidth, web::WindowHeight);
+    if (!GroupOpen) BeginPalettedGroup(Group, Composed.data(), Width, Height);
     GroupOpen = true;
     DrawPalettedInGroup(Group, image, x, y);
   }
   if (Hook) Hook(image, x, y);
-  // The background copies come first in a frame; the main image at (0, 0) ends it.
-  if (x == 0 && y == 0) {
-    ++Frame;
-    FrameOpen = false;
-    MainShown = true;
-  }
 }
 
 void EndPresent(WindowHandle) {
-  if (!MainShown) return;
-  MainShown = false;
+  if (!MainGroup) return;
+  ++Frame;
   if (Drawing) {
     for (size_t i = 0; i < Composed.size(); ++i) {
       const uint32_t p = Composed[i];

@@ -8,17 +8,19 @@
 
 namespace web {
 
-constexpr int WindowWidth = 1024, WindowHeight = 790;
-
 // Clears the window and its frame count for a new run of the show.
 void StartRun();
 
-// The window as the page's canvas takes it: WindowWidth x WindowHeight pixels of R, G, B, 255,
-// rows top-down, as it stood after the last frame the page asked to see.
+// The window as the page's canvas takes it: pixels of R, G, B, 255, rows top-down, of the size
+// the show created its window with, as it stood after the last frame the page asked to see; null
+// before the show has made its window.
 const uint8_t* WindowRgba();
 
 // Called for every picture presented, with its position in the window; null for none.
 using PresentHook = void (*)(const platform::PalettedImage& image, int x, int y);
 void SetPresentHook(PresentHook hook);
+// Called as each group of presentations begins; null for none.
+using BeginHook = void (*)();
+void SetBeginPresentHook(BeginHook hook);
 
 }  // namespace web

@@ -34,26 +34,29 @@ const void* CallSite(const void* returnAddress) {
 }  // namespace
 
 [[noreturn]] __attribute__((noinline)) void RaiseInOutError(int code) {
-  throw RuntimeError{"EInOutError", InOutErrorText(code), CallSite(__builtin_return_address(0))};
+  throw RuntimeError{"EInOutError", InOutErrorText(code), CallSite(__builtin_return_address(0)),
+                     ErrorKind::InOut, code};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseFileOpenError(const char* fileName) {
   throw RuntimeError{"EFOpenError",
                      std::string("Datei ") + fileName + " kann nicht geöffnet werden",
-                     CallSite(__builtin_return_address(0))};
+                     CallSite(__builtin_return_address(0)), ErrorKind::FileOpen, 0};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseReadError() {
-  throw RuntimeError{"EReadError", "Stream-Read-Fehler", CallSite(__builtin_return_address(0))};
+  throw RuntimeError{"EReadError", "Stream-Read-Fehler", CallSite(__builtin_return_address(0)),
+                     ErrorKind::Read, 0};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseNoExactValue(const std::string& what) {
   throw RuntimeError{"ENoExactValue", "This build has no exact " + what,
-                     CallSite(__builtin_return_address(0))};
+                     CallSite(__builtin_return_address(0)), ErrorKind::NoExactValue, 0};
 }
 
 RuntimeError OutOfMemoryError() {
-  return RuntimeError{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr};
+  return RuntimeError{"EOutOfMemory", "Zu wenig Arbeitsspeicher", nullptr, ErrorKind::OutOfMemory,
+                      0};
 }
 
 [[noreturn]] __attribute__((noinline)) void RaiseOutOfMemory() {

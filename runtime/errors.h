@@ -3,11 +3,17 @@
 
 #include <string>
 
+// What went wrong, for programs that explain a failure in words of their own; the report shows
+// the class name and the German message instead.
+enum class ErrorKind { InOut, FileOpen, Read, OutOfMemory, NoExactValue };
+
 // An exception the show never catches; the program entry turns it into the error report.
 struct RuntimeError {
   const char* className;  // "EInOutError", "EFOpenError", "EReadError", "EOutOfMemory"
   std::string message;
   const void* address;  // where it was raised
+  ErrorKind kind;
+  int ioCode;  // an EInOutError's code, numbered as on Windows (platform/platform.h); else 0
 };
 
 // Thrown to end the program normally with `code` (closing picture, or a harness that stops).

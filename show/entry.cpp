@@ -29,12 +29,9 @@ int RunShowProgram() {
   }
 }
 
+// The state it starts from is ShowInitialData's.
 void SetupShow() {
-  ShapeChangeCount = 0;
-  MorphPhase = 0;
-  PhaseStep = 1;
-  RotationAngle = 0;
-  ShowWindowHandle = platform::CreateShowWindow("Zelvane", 0, 0, 1024, 790);
+  ShowWindowHandle = platform::CreateShowWindow("Zelvane", 0, 0, ShowWindowWidth, ShowWindowHeight);
   platform::SetWindowProcedure(ShowWindowHandle, ShowWindowProc);
   FillRandomCloud(ShapeB);
   LoadShape(ShapeA, "quorl.frm");

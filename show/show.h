@@ -23,9 +23,14 @@ void FlightStage();
 // The show's frames: its timeline is fixed, so a run that does not fail presents this many main
 // images, the last of them the closing picture (shown instead of that frame's own image).
 constexpr long ShowFrameCount = 1930;
-// The seven files the show reads from the current folder, in the order it first reads them.
+// The seven files the show reads from the current folder, in the order it first reads them (the
+// build reads this list too: CMakeLists.txt).
 constexpr const char* ShowFiles[7] = {"quorl.frm", "1.frm",      "01.bmp",     "kreis.frm",
                                       "c64.frm",   "kreis2.frm", "mirevan.frm"};
+// The one of them that is a picture (the tile sheet); the others are shapes.
+constexpr const char* ShowTileFile = ShowFiles[2];
+// The show's window, in pixels: its presentations cover it.
+constexpr int ShowWindowWidth = 1024, ShowWindowHeight = 790;
 
 // Whether the closing picture is what the main image shows now.
 bool ClosingPictureShown();

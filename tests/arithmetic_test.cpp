@@ -78,13 +78,14 @@ ShapePoint Unblended(int xb, int yb, int zb) {
 
 class Plotting : public ::testing::Test {
  protected:
+  // Every show global as a fresh process has it, whatever ran before (LastPoint too: a whole
+  // show leaves it at 0, a test here at 10).
   void SetUp() override {
     RuntimeStartup();
+    ShowInitialData();
     SizeSurface(surface, 640, 480, 8);
     for (auto& p : ShapeA.points) p = ShapePoint{0, 0, -1};
     for (auto& p : ShapeB.points) p = ShapePoint{0, 0, -1};  // never drawn
-    MorphPhase = 0;
-    RotationAngle = 0;
   }
   int Lit() const {
     int n = 0;

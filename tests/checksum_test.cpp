@@ -1,6 +1,6 @@
 // trace's CRC-32 gives zlib's values: every length around the fast path's block sizes, at every
 // alignment, and a whole image.
-#include "kit/checksum.h"
+#include "harness/checksum.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -8,16 +8,22 @@
 #include <unistd.h>
 #endif
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "harness/harness.h"
+#include "harness/trace_line.h"
 #include "image/surface.h"
-#include "kit/trace_line.h"
 #include "platform/headless.h"
-#include "runtime/runtime.h"
 #include "show/show.h"
 
 namespace fs = std::filesystem;
@@ -53,20 +59,143 @@ void ScratchFolder::CopySampleShow() {
                   fs::copy_options::overwrite_existing);
 }
 
+void SampleShowFolder::SetUp() {
+  ScratchFolder::SetUp();
+  CopySampleShow();
+}
+
+std::string KitLaunch::KitOutputFile(const char* what) {
+  return (fs::temp_directory_path() /
+          ("zelvane-kit-" + std::string(what) + "-" + std::to_string(getpid())))
+      .string();
+}
+
+KitResult RunKit(const KitLaunch& launch, std::chrono::seconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const auto place = [](const std::string& name, int descriptor, int flags) {
+      if (name.empty()) {
+        close(descriptor);
+        return;
+      }
+      const int opened = open(name.c_str(), flags, 0644);
+      if (opened < 0) _exit(125);
+      dup2(opened, descriptor);
+      close(opened);
+    };
+    place(launch.input, 0, O_RDONLY);
+    if (launch.outputDescriptor >= 0) {
+      dup2(launch.outputDescriptor, 1);
+    } else {
+      place(launch.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    place(launch.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
+    if (launch.ignorePipeSignal) signal(SIGPIPE, SIG_IGN);
+    if (!launch.path.empty()) setenv("PATH", launch.path.c_str(), 1);
+    if (launch.addressSpace) {
+      const rlimit space{launch.addressSpace, launch.addressSpace};
+      setrlimit(RLIMIT_AS, &space);
+    }
+    if (launch.processes) {
+      const rlimit count{launch.processes, launch.processes};
+      if (geteuid() == 0 && (setgid(NobodyUser) != 0 || setuid(NobodyUser) != 0)) _exit(124);
+      setrlimit(RLIMIT_NPROC, &count);
+    }
+    std::vector<char*> argv{const_cast<char*>("zelvane-kit")};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(launch.program.c_str(), argv.data());
+    _exit(127);
+  }
+  KitResult ran;
+  bool signalled = launch.signal == 0;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (!signalled &&
+        (launch.signalWhen ? launch.signalWhen(pid) : now - start >= launch.signalAfter)) {
+      kill(pid, launch.signal);
+      signalled = true;
+    }
+    if (now - start > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ran.code = -1;
+      ran.err = ReadText(launch.errors.empty() ? "/dev/null" : launch.errors);
+      return ran;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Only a file holds what was written (/dev/full would read as endless zeros).
+  if (!launch.output.empty() && launch.outputDescriptor < 0 && fs::is_regular_file(launch.output))
+    ran.out = ReadText(launch.output);
+  if (!launch.errors.empty()) ran.err = ReadText(launch.errors);
+  std::error_code ignored;
+  for (const char* what : {"out", "errors"}) fs::remove(KitLaunch::KitOutputFile(what), ignored);
+  return ran;
+}
+
+KitResult RunKit(std::vector<std::string> arguments) {
+  KitLaunch launch;
+  launch.arguments = std::move(arguments);
+  return RunKit(launch);
+}
+
+KitResult RunKitWords(const std::string& words) {
+  std::vector<std::string> arguments;
+  std::istringstream in(words);
+  for (std::string word; in >> word;) arguments.push_back(word);
+  return RunKit(std::move(arguments));
+}
+
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) found.push_back(name);
+  }
+  return found;
+}
+
+bool HasChildProcess(pid_t process) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    if (rest >> state >> parent && parent == process) return true;
+  }
+  return false;
+}
+
 ShowRun RunWholeShow(long frameLimit, std::function<void()> onFrame) {
   ShowRun run;
   uint32_t background = 0;
-  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
-    if (x == 640 && y == 0) background = PixelCrc(image);
-    if (x != 0 || y != 0) return;
+  harness::FrameObserver observer;
+  observer.background = [&](long, const platform::PalettedImage& image) {
+    background = PixelCrc(image);
+  };
+  observer.shown = [&](const harness::FrameShown& frame) {
     if (onFrame) onFrame();
-    run.lines.push_back(TraceLine(static_cast<long>(run.lines.size()) + 1, image, background));
-    if (static_cast<long>(run.lines.size()) == frameLimit) throw ProgramEnd{0};
-  });
+    run.lines.push_back(TraceLine(frame.number, frame.main, background));
+    return true;
+  };
+  harness::Frames frames;
+  if (frameLimit) frames.to = frameLimit;
   ::testing::internal::CaptureStderr();
-  run.exitCode = RunShowProgram();
+  run.exitCode = harness::RunShow(frames, observer).code;
   run.report = ::testing::internal::GetCapturedStderr();
-  headless::SetPresentHook(nullptr);
   headless::ClearMessages();
   return run;
 }

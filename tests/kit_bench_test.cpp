@@ -1,5 +1,4 @@
 // zelvane-kit bench: its lines, and its command line. The figures themselves are never judged.
-#include <cstdlib>
 #include <regex>
 
 #include "tests/fixtures.h"
@@ -8,41 +7,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class KitBench : public ScratchFolder {
+class KitBench : public SampleShowFolder {
  protected:
-  void SetUp() override {
-    ScratchFolder::SetUp();
-    CopySampleShow();
-  }
-  int Run(const std::string& arguments) {
-    const std::string command =
-        std::string(ZELVANE_KIT) + " bench " + arguments + " > out.txt 2> err.txt";
-    return WEXITSTATUS(std::system(command.c_str()));
-  }
+  KitResult Run(const std::string& arguments) { return RunKitWords("bench " + arguments); }
 };
 
 }  // namespace
 
 TEST_F(KitBench, PrintsTheBestTimesOfTheWholeShow) {
-  ASSERT_EQ(Run("--runs 1"), 0);
-  EXPECT_TRUE(std::regex_match(ReadText("out.txt"),
-                               std::regex("core [0-9]+\\.[0-9]{6}\npresent [0-9]+\\.[0-9]{6}\n"
-                                          "draw [0-9]+\\.[0-9]{6}\ncopy [0-9]+\\.[0-9]{6}\n"
-                                          "draw/copy [0-9]+\\.[0-9]{2}\n"
-                                          "floor [0-9]+\\.[0-9]{6}\nframes 1930\n")))
-      << ReadText("out.txt");
-  EXPECT_EQ(ReadText("err.txt"), "");
+  const KitResult run = Run("--runs 1");
+  ASSERT_EQ(run.code, 0);
+  EXPECT_TRUE(
+      std::regex_match(run.out, std::regex("core [0-9]+\\.[0-9]{6}\npresent [0-9]+\\.[0-9]{6}\n"
+                                           "draw [0-9]+\\.[0-9]{6}\ncopy [0-9]+\\.[0-9]{6}\n"
+                                           "draw/copy [0-9]+\\.[0-9]{2}\n"
+                                           "floor [0-9]+\\.[0-9]{6}\nframes 1930\n")))
+      << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(KitBench, CommandLineAndFailures) {
-  ASSERT_EQ(Run("--help"), 0);
-  EXPECT_NE(ReadText("out.txt").find("Usage: zelvane-kit bench"), std::string::npos);
+  const KitResult help = Run("--help");
+  ASSERT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("Usage: zelvane-kit bench"), std::string::npos);
   for (const char* bad : {"--runs 0", "--runs x", "--runs", "--bogus", "1"})
-    EXPECT_EQ(Run(bad), 2) << bad;
+    EXPECT_EQ(Run(bad).code, 2) << bad;
 
   // A show that fails is reported as the trace reports it, and no times are printed.
   fs::remove("kreis.frm");
-  EXPECT_EQ(Run("--runs 1"), 1);
-  EXPECT_EQ(ReadText("out.txt"), "");
-  EXPECT_NE(ReadText("err.txt").find("Datei nicht gefunden."), std::string::npos);
+  const KitResult failed = Run("--runs 1");
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("Datei nicht gefunden."), std::string::npos);
 }

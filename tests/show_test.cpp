@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "harness/harness.h"
 #include "platform/headless.h"
 #include "show/state.h"
 #include "tests/fixtures.h"
@@ -15,13 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WholeShow : public ScratchFolder {
- protected:
-  void SetUp() override {
-    ScratchFolder::SetUp();
-    CopySampleShow();
-  }
-};
+class WholeShow : public SampleShowFolder {};
 
 // "Exception <class> in Modul <this program> bei <8 hex digits>.\n<message>."
 std::regex Report(const std::string& className, const std::string& message) {
@@ -161,14 +156,14 @@ TEST_F(WholeShow, DestroyEndsTheProcessAtOnce) {
   for (uint32_t message : {platform::MessageDestroy, platform::MessageClose}) {
     EXPECT_EXIT(
         {
-          int frames = 0;
-          headless::SetPresentHook([&](const platform::PalettedImage&, int x, int y) {
-            if (x == 0 && y == 0 && ++frames == 2) {
+          harness::FrameObserver observer;
+          observer.shown = [&](const harness::FrameShown& frame) {
+            if (frame.number == 2)
               headless::QueueMessage(platform::Message{ShowWindowHandle, message, 0, 0});
-            }
-            if (x == 0 && y == 0 && frames == 3) std::_Exit(9);  // a frame after it ran
-          });
-          RunShowProgram();
+            if (frame.number == 3) std::_Exit(9);  // a frame after it ran
+            return true;
+          };
+          harness::RunShow({}, observer);
           std::_Exit(8);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 // The page program: what the web page calls in the WebAssembly module. It runs the very same show
-// on the web window (platform/web.cpp), traces it as the kit does, and makes shapes from pictures
-// with the kit's outline code, which the page uses for shapes made from a typed word.
+// on the web window (platform/web.cpp) through the harness, traces it as the kit does, and makes
+// shapes from pictures with the kit's outline code, which the page uses for shapes made from a
+// typed word.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/trace_line.h"
+#include "harness/harness.h"
+#include "harness/trace_line.h"
 #include "outline/outline.h"
 #include "platform/web.h"
 #include "show/show.h"
@@ -16,15 +18,6 @@
 namespace {
 
 std::string Trace;
-long TracedFrames = 0;
-uint32_t BackgroundCrc = 0;
-
-// As zelvane-kit trace numbers and checks the frames.
-void TraceFrame(const platform::PalettedImage& image, int x, int y) {
-  if (x == 640 && y == 0) BackgroundCrc = PixelCrc(image);
-  if (x != 0 || y != 0) return;
-  Trace += TraceLine(++TracedFrames, image, BackgroundCrc) + "\n";
-}
 
 }  // namespace
 
@@ -35,12 +28,35 @@ extern "C" {
 // kit's trace of the run. Suspends whenever the page waits between frames.
 EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
   Trace.clear();
-  TracedFrames = 0;
   web::StartRun();
-  web::SetPresentHook(tracing ? TraceFrame : nullptr);
-  const int code = RunShowProgram();
-  web::SetPresentHook(nullptr);
-  return code;
+  uint32_t background = 0;
+  harness::FrameObserver observer;
+  if (tracing) {
+    observer.background = [&](long, const platform::PalettedImage& image) {
+      background = PixelCrc(image);
+    };
+    observer.shown = [&](const harness::FrameShown& frame) {
+      Trace += TraceLine(frame.number, frame.main, background) + "\n";
+      return true;
+    };
+  }
+  return harness::RunShow({}, observer).code;
+}
+
+// The show's facts, for the page: its window's size, its number of frames, its files.
+EMSCRIPTEN_KEEPALIVE int zelvane_window_width() {
+  return ShowWindowWidth;
+}
+EMSCRIPTEN_KEEPALIVE int zelvane_window_height() {
+  return ShowWindowHeight;
+}
+EMSCRIPTEN_KEEPALIVE int zelvane_frame_count() {
+  return static_cast<int>(ShowFrameCount);
+}
+// The show's files in the order it reads them; null past the last.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_show_file(int index) {
+  constexpr int count = sizeof ShowFiles / sizeof ShowFiles[0];
+  return index >= 0 && index < count ? ShowFiles[index] : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {

@@ -12,9 +12,10 @@
 #include <set>
 #include <sstream>
 
+#include "harness/harness.h"
+#include "harness/trace_line.h"
 #include "image/surface.h"
 #include "kit/exit_codes.h"
-#include "kit/trace_line.h"
 #include "pictures/pictures.h"
 #include "platform/headless.h"
 #include "show/show.h"
@@ -52,20 +53,20 @@ struct Presented {
 
 std::map<long, Presented> RunLive(const std::set<long>& frames) {
   std::map<long, Presented> seen;
-  long frame = 0;
   Rgb background;
   uint32_t backgroundCrc = 0;
-  headless::SetPresentHook([&](const platform::PalettedImage& image, int x, int y) {
-    if (x == 640 && y == 0 && frames.count(frame + 1)) {
-      background = ThroughPalette(image);
-      backgroundCrc = PixelCrc(image);
-    }
-    if (x != 0 || y != 0 || !frames.count(++frame)) return;
-    seen[frame] =
-        Presented{ThroughPalette(image), background, TraceLine(frame, image, backgroundCrc)};
-  });
-  RunShowProgram();
-  headless::SetPresentHook(nullptr);
+  harness::FrameObserver observer;
+  observer.wants = [&](long n) { return frames.count(n) != 0; };
+  observer.background = [&](long, const platform::PalettedImage& image) {
+    background = ThroughPalette(image);
+    backgroundCrc = PixelCrc(image);
+  };
+  observer.shown = [&](const harness::FrameShown& frame) {
+    seen[frame.number] = Presented{ThroughPalette(frame.main), background,
+                                   TraceLine(frame.number, frame.main, backgroundCrc)};
+    return true;
+  };
+  harness::RunShow({}, observer);
   return seen;
 }
 
@@ -74,23 +75,6 @@ std::vector<std::string> SampleTrace() {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs zelvane-kit in the current folder; `environment` goes before the command (PATH=...).
-Result Kit(const std::string& arguments, const std::string& environment = "") {
-  const std::string command =
-      environment + " '" ZELVANE_KIT "' " + arguments + " >kit-out.txt 2>kit-err.txt </dev/null";
-  const int status = std::system(command.c_str());
-  Result result;
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText("kit-out.txt");
-  result.err = ReadText("kit-err.txt");
-  return result;
 }
 
 Rgb Picture(const std::string& path) {
@@ -147,13 +131,7 @@ std::set<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-class Capture : public ScratchFolder {
- protected:
-  void SetUp() override {
-    ScratchFolder::SetUp();
-    CopySampleShow();
-  }
-};
+class Capture : public SampleShowFolder {};
 
 }  // namespace
 
@@ -170,7 +148,7 @@ TEST_F(Capture, FramePicturesShowWhatTheShowPresents) {
     // The live run is the recorded sample show.
     EXPECT_EQ(shown.traceLine, trace[n - 1]);
     const std::string name = "frame-" + std::to_string(n) + ".png";
-    const Result run = Kit("frame " + std::to_string(n) + " " + name);
+    const KitResult run = RunKitWords("frame " + std::to_string(n) + " " + name);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     const Rgb picture = Picture(name);
@@ -185,9 +163,9 @@ TEST_F(Capture, FramePicturesShowWhatTheShowPresents) {
 }
 
 TEST_F(Capture, MosaicHoldsTheWindowAndScalingRepeatsPixels) {
-  ASSERT_EQ(Kit("frame 40 window.png").code, 0);
-  ASSERT_EQ(Kit("frame 40 mosaic.png --mosaic").code, 0);
-  ASSERT_EQ(Kit("frame 40 big.png --mosaic --scale 3").code, 0);
+  ASSERT_EQ(RunKitWords("frame 40 window.png").code, 0);
+  ASSERT_EQ(RunKitWords("frame 40 mosaic.png --mosaic").code, 0);
+  ASSERT_EQ(RunKitWords("frame 40 big.png --mosaic --scale 3").code, 0);
   const Rgb window = Picture("window.png"), mosaic = Picture("mosaic.png"),
             big = Picture("big.png");
   ASSERT_EQ(mosaic.width, 1280);
@@ -220,14 +198,14 @@ TEST_F(Capture, RenderWritesTheChosenFramesUnderTheirNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     fs::remove_all("out");
-    const Result run = Kit(std::string("render out ") + c.options);
+    const KitResult run = RunKitWords(std::string("render out ") + c.options);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");  // no progress line when standard error is no terminal
     EXPECT_EQ(FilesIn("out"), c.files);
   }
   fs::remove_all("out");
-  ASSERT_EQ(Kit("render out --from 1929 --scale 2").code, 0);
-  ASSERT_EQ(Kit("frame 1930 closing2.png --scale 2").code, 0);
+  ASSERT_EQ(RunKitWords("render out --from 1929 --scale 2").code, 0);
+  ASSERT_EQ(RunKitWords("frame 1930 closing2.png --scale 2").code, 0);
   EXPECT_EQ(Picture("out/frame-1930.png").bytes, Picture("closing2.png").bytes);
 }
 
@@ -277,7 +255,7 @@ TEST_F(Capture, RecordMakesOneVideoFramePerShowFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Result run = Kit(std::string("record ") + c.arguments);
+    const KitResult run = RunKitWords(std::string("record ") + c.arguments);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out + run.err, "");
     const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
@@ -305,11 +283,11 @@ TEST_F(Capture, LosslessVideosAndGifsHoldTheFramePicturesExactly) {
     SCOPED_TRACE(c.arguments);
     for (long n = c.from; n <= c.to; ++n)
       if (!expected.count(n)) {
-        ASSERT_EQ(Kit("frame " + std::to_string(n) + " f.png").code, 0);
+        ASSERT_EQ(RunKitWords("frame " + std::to_string(n) + " f.png").code, 0);
         expected[n] = Picture("f.png");
       }
-    const Result run = Kit(std::string("record ") + c.arguments + " --from " +
-                           std::to_string(c.from) + " --to " + std::to_string(c.to));
+    const KitResult run = RunKitWords(std::string("record ") + c.arguments + " --from " +
+                                      std::to_string(c.from) + " --to " + std::to_string(c.to));
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
     const std::vector<Rgb> frames = DecodeVideo(file, 1024, 790);
@@ -344,7 +322,10 @@ TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
       fs::permissions("fake/ffmpeg", fs::perms::owner_all);
       path = (fs::current_path() / "fake").string();
     }
-    const Result run = Kit("record out.mp4 --to 20", "PATH='" + path + "'");
+    KitLaunch launch;
+    launch.arguments = {"record", "out.mp4", "--to", "20"};
+    launch.path = path;
+    const KitResult run = RunKit(launch);
     EXPECT_EQ(run.code, c.code);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -357,12 +338,18 @@ TEST_F(Capture, AnInterruptedRecordLeavesNoVideo) {
   // Interrupted while encoding, and while the show still runs toward the first frame wanted.
   for (const char* range : {"", "--from 1900"}) {
     SCOPED_TRACE(range);
-    const std::string command = std::string("'" ZELVANE_KIT "' record cut.mp4 ") + range +
-                                " 2>kit-err.txt & sleep 0.5; kill -TERM $!; wait $!";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + SIGTERM);
-    EXPECT_NE(ReadText("kit-err.txt").find("interrupted; no video written"), std::string::npos)
-        << ReadText("kit-err.txt");
+    KitLaunch launch;
+    launch.arguments = {"record", "cut.mp4"};
+    if (*range) launch.arguments.insert(launch.arguments.end(), {"--from", "1900"});
+    launch.signal = SIGTERM;
+    // Encoding: ffmpeg has started. Still running toward frame 1900: the temporary is made
+    // before the show starts, ffmpeg only at the first frame wanted.
+    launch.signalWhen = [&](pid_t kit) {
+      return *range ? !Temporaries(".").empty() && !HasChildProcess(kit) : HasChildProcess(kit);
+    };
+    const KitResult run = RunKit(launch);
+    EXPECT_EQ(run.code, 128 + SIGTERM);
+    EXPECT_NE(run.err.find("interrupted; no video written"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists("cut.mp4"));
     EXPECT_FALSE(fs::exists("cut.mp4.part"));
   }
@@ -381,7 +368,7 @@ TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Result run = Kit(c.arguments);
+    const KitResult run = RunKitWords(c.arguments);
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(c.absent));
@@ -391,7 +378,7 @@ TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
 TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
   // kreis.frm is read at the turn at the end of frame 255.
   fs::remove("kreis.frm");
-  const Result trace = Kit("trace");
+  const KitResult trace = RunKitWords("trace");
   ASSERT_EQ(trace.code, 1);
   // The show's report, then the kit's line naming the file, the folder and what to do.
   EXPECT_EQ(trace.err.substr(trace.err.find('\n') + 1, 22), "Datei nicht gefunden.\n");
@@ -407,17 +394,17 @@ TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
     if (at != std::string::npos) err.replace(at, 12 + command.size(), "zelvane-kit trace");
     return err;
   };
-  const Result render = Kit("render out --from 250 --to 260");
+  const KitResult render = RunKitWords("render out --from 250 --to 260");
   EXPECT_EQ(render.code, 1);
   EXPECT_EQ(asTrace(render.err, "render"), trace.err);
   EXPECT_EQ(FilesIn("out"),
             (std::set<std::string>{"frame-0250.png", "frame-0251.png", "frame-0252.png",
                                    "frame-0253.png", "frame-0254.png", "frame-0255.png"}));
-  const Result record = Kit("record cut.mp4 --from 250");
+  const KitResult record = RunKitWords("record cut.mp4 --from 250");
   EXPECT_EQ(record.code, 1);
   EXPECT_EQ(asTrace(record.err, "record"), trace.err);
   EXPECT_EQ(Probe("cut.mp4")["nb_read_frames"], "6");
-  const Result frame = Kit("frame 256 late.png");
+  const KitResult frame = RunKitWords("frame 256 late.png");
   EXPECT_EQ(frame.code, 1);
   EXPECT_EQ(asTrace(frame.err, "frame"), trace.err);
   EXPECT_FALSE(fs::exists("late.png"));
@@ -427,7 +414,7 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
   const char* usage[] = {"frame", "render", "record"};
   for (const char* command : usage) {
     SCOPED_TRACE(command);
-    const Result run = Kit(std::string(command) + " --help");
+    const KitResult run = RunKitWords(std::string(command) + " --help");
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out.rfind(std::string("Usage: zelvane-kit ") + command, 0), 0u) << run.out;
     EXPECT_NE(run.out.find("Exit status"), std::string::npos);
@@ -459,7 +446,7 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.arguments);
-    const Result run = Kit(c.arguments);
+    const KitResult run = RunKitWords(c.arguments);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -478,10 +465,10 @@ TEST_F(Capture, HelpIsTheSameEverywhereAndEndsWithTheExitCodes) {
     std::snprintf(line, sizeof line, "  %-6s %s\n", row.code, row.meaning);
     table += line;
   }
-  const Result top = Kit("--help");
+  const KitResult top = RunKitWords("--help");
   EXPECT_EQ(top.code, 0);
-  EXPECT_EQ(Kit("help").out, top.out);
-  EXPECT_EQ(Kit("-h").out, top.out);
+  EXPECT_EQ(RunKitWords("help").out, top.out);
+  EXPECT_EQ(RunKitWords("-h").out, top.out);
   const std::vector<std::string> commands = {
       "trace", "bench",      "frame",         "render",           "record",         "play",
       "shape", "shape info", "shape preview", "shape from-image", "shape from-text"};
@@ -489,21 +476,21 @@ TEST_F(Capture, HelpIsTheSameEverywhereAndEndsWithTheExitCodes) {
   all.insert(all.end(), commands.begin(), commands.end());
   for (const std::string& command : all) {
     SCOPED_TRACE("'" + command + "'");
-    const Result help = Kit(command + " --help");
+    const KitResult help = RunKitWords(command + " --help");
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
     ASSERT_GE(help.out.size(), table.size());
     EXPECT_EQ(help.out.substr(help.out.size() - table.size()), table);
     if (command.empty()) continue;
     EXPECT_EQ(help.out.rfind("Usage: zelvane-kit " + command, 0), 0u) << help.out;
-    EXPECT_EQ(Kit("help " + command).out, help.out);
+    EXPECT_EQ(RunKitWords("help " + command).out, help.out);
   }
-  const Result version = Kit("--version");
+  const KitResult version = RunKitWords("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("zelvane-kit ", 0), 0u);
-  EXPECT_EQ(Kit("frame --version").out, version.out);
-  EXPECT_EQ(Kit("help nothing").code, 2);
-  EXPECT_EQ(Kit("").code, 2);
+  EXPECT_EQ(RunKitWords("frame --version").out, version.out);
+  EXPECT_EQ(RunKitWords("help nothing").code, 2);
+  EXPECT_EQ(RunKitWords("").code, 2);
 }
 
 // OUT's extension names the format; `--` lets a name start with '-'.
@@ -517,11 +504,11 @@ TEST_F(Capture, FramePicturesComeInTheFormatTheirNameSays) {
       {"f.jpg", "\xff\xd8\xff", false}, {"f.jpeg", "\xff\xd8\xff", false},
       {"-f.png", "\x89PNG", true},
   };
-  ASSERT_EQ(Kit("frame 383 reference.png").code, 0);
+  ASSERT_EQ(RunKitWords("frame 383 reference.png").code, 0);
   const Rgb reference = Picture("reference.png");
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
-    const Result run = Kit(std::string("frame 383 -- ") + f.name);
+    const KitResult run = RunKitWords(std::string("frame 383 -- ") + f.name);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(ReadText(f.name).substr(0, f.magic.size()), f.magic);
     // Our reader has no JPEG; the exact formats read back as the PNG does.

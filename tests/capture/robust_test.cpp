@@ -26,104 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How one run of the kit is started.
-struct Launch {
-  std::string program = ZELVANE_KIT;
-  std::vector<std::string> arguments;
-  std::string input = "/dev/null";  // empty: descriptor 0 closed
-  std::string output = "out.bin";   // empty: descriptor 1 closed
-  std::string errors = "err.txt";   // empty: descriptor 2 closed
-  int outputDescriptor = -1;        // instead of `output`, when not -1
-  rlim_t addressSpace = 0;          // bytes, 0 for no limit
-  rlim_t processes = 0;             // 0 for no limit
-  bool ignorePipeSignal = false;
-  std::string path;  // PATH, when not empty
-  int signal = 0;    // sent after `signalAfter`
-  std::chrono::milliseconds signalAfter{0};
-};
-
-struct Ran {
-  int code = -1;  // exit code, 128 + the signal's number, or -1 when it had to be killed
-  std::string out, err;
-  double seconds = 0;
-};
-
-// The last processes must run as someone whom the process limit binds: root is exempt.
-constexpr uid_t Nobody = 65534;
-
-Ran Start(const Launch& launch, std::chrono::seconds limit = 120s) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const auto place = [](const std::string& name, int descriptor, int flags) {
-      if (name.empty()) {
-        close(descriptor);
-        return;
-      }
-      const int opened = open(name.c_str(), flags, 0644);
-      if (opened < 0) _exit(125);
-      dup2(opened, descriptor);
-      close(opened);
-    };
-    place(launch.input, 0, O_RDONLY);
-    if (launch.outputDescriptor >= 0) {
-      dup2(launch.outputDescriptor, 1);
-    } else {
-      place(launch.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    place(launch.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
-    if (launch.ignorePipeSignal) signal(SIGPIPE, SIG_IGN);
-    if (!launch.path.empty()) setenv("PATH", launch.path.c_str(), 1);
-    if (launch.addressSpace) {
-      const rlimit space{launch.addressSpace, launch.addressSpace};
-      setrlimit(RLIMIT_AS, &space);
-    }
-    if (launch.processes) {
-      const rlimit count{launch.processes, launch.processes};
-      if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) _exit(124);
-      setrlimit(RLIMIT_NPROC, &count);
-    }
-    std::vector<char*> argv{const_cast<char*>("zelvane-kit")};
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(launch.program.c_str(), argv.data());
-    _exit(127);
-  }
-  Ran ran;
-  bool signalled = launch.signal == 0;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    const auto now = std::chrono::steady_clock::now();
-    if (!signalled && now - start >= launch.signalAfter) {
-      kill(pid, launch.signal);
-      signalled = true;
-    }
-    if (now - start > limit) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ran.code = -1;
-      ran.err = ReadText(launch.errors.empty() ? "/dev/null" : launch.errors);
-      return ran;
-    }
-    std::this_thread::sleep_for(2ms);
-  }
-  ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // Only a file holds what was written (/dev/full would read as endless zeros).
-  if (!launch.output.empty() && launch.outputDescriptor < 0 && fs::is_regular_file(launch.output))
-    ran.out = ReadText(launch.output);
-  if (!launch.errors.empty()) ran.err = ReadText(launch.errors);
-  return ran;
-}
-
-Ran Kit(std::vector<std::string> arguments) {
-  Launch launch;
-  launch.arguments = std::move(arguments);
-  return Start(launch);
-}
-
 // Whole pictures compared without printing them.
 #define EXPECT_SAME_BYTES(a, b) \
   EXPECT_TRUE((a) == (b)) << (a).size() << " bytes, not " << (b).size()
@@ -132,32 +34,18 @@ long Lines(const std::string& text) {
   return std::count(text.begin(), text.end(), '\n');
 }
 
-// Files a kit run may have left half-written anywhere below `folder`.
-std::vector<std::string> Temporaries(const fs::path& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) found.push_back(name);
-  }
-  return found;
-}
-
 bool IsLink(const fs::path& p) {
   std::error_code ec;
   return fs::is_symlink(fs::symlink_status(p, ec));
 }
 
-class KitRobustness : public ScratchFolder {
+class KitRobustness : public SampleShowFolder {
  protected:
-  void SetUp() override {
-    ScratchFolder::SetUp();
-    CopySampleShow();
-  }
   // The PNG `frame N` writes, made once per test into a plain new file.
   std::string Reference(int frame) {
     const std::string name = "ref-" + std::to_string(frame) + ".png";
     if (!fs::exists(name)) {
-      EXPECT_EQ(Kit({"frame", std::to_string(frame), name}).code, 0);
+      EXPECT_EQ(RunKit({"frame", std::to_string(frame), name}).code, 0);
     }
     return ReadText(name);
   }
@@ -170,7 +58,7 @@ struct OutputCase {
   std::function<void()> prepare;
   std::string out;  // the OUT given to `frame 3`
   int code;
-  std::function<void(const Ran& run, const std::string& reference)> check;
+  std::function<void(const KitResult& run, const std::string& reference)> check;
 };
 
 TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
@@ -181,7 +69,9 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
   const std::string null = root ? "null" : "/dev/null", full = root ? "full" : "/dev/full";
   const OutputCase cases[] = {
       {"a new file", nullptr, "new.png", 0,
-       [](const Ran&, const std::string& ref) { EXPECT_SAME_BYTES(ReadText("new.png"), ref); }},
+       [](const KitResult&, const std::string& ref) {
+         EXPECT_SAME_BYTES(ReadText("new.png"), ref);
+       }},
       {"an existing file keeps its mode",
        [] {
          std::ofstream("old.png") << "old";
@@ -189,7 +79,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        },
        "old.png", 0,
-       [](const Ran&, const std::string& ref) {
+       [](const KitResult&, const std::string& ref) {
          EXPECT_SAME_BYTES(ReadText("old.png"), ref);
          EXPECT_EQ(fs::status("old.png").permissions() & fs::perms::all,
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -200,7 +90,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          fs::create_symlink("victim.txt", "planted.png.part");
        },
        "planted.png", 0,
-       [](const Ran&, const std::string& ref) {
+       [](const KitResult&, const std::string& ref) {
          EXPECT_EQ(ReadText("victim.txt"), "keep me");
          EXPECT_SAME_BYTES(ReadText("planted.png"), ref);
          fs::remove("planted.png.part");
@@ -211,22 +101,22 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          fs::create_symlink("target.png", "link.png");
        },
        "link.png", 0,
-       [](const Ran&, const std::string& ref) {
+       [](const KitResult&, const std::string& ref) {
          EXPECT_TRUE(IsLink("link.png"));
          EXPECT_SAME_BYTES(ReadText("target.png"), ref);
        }},
       {"a link to nothing is refused", [] { fs::create_symlink("nowhere.png", "dangling.png"); },
        "dangling.png", 3,
-       [](const Ran& run, const std::string&) {
+       [](const KitResult& run, const std::string&) {
          EXPECT_NE(run.err.find("'dangling.png': it is a link to a file that does not exist"),
                    std::string::npos)
              << run.err;
          EXPECT_FALSE(fs::exists("nowhere.png"));
        }},
       {"standard output", nullptr, "-", 0,
-       [](const Ran& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
+       [](const KitResult& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
       {"standard output by its name, into the file the shell opened", nullptr, "/dev/stdout", 0,
-       [](const Ran& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
+       [](const KitResult& run, const std::string& ref) { EXPECT_SAME_BYTES(run.out, ref); }},
       {"a device is written, not replaced",
        [&] {
          if (root) {
@@ -234,7 +124,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          }
        },
        null, 0,
-       [&](const Ran&, const std::string&) {
+       [&](const KitResult&, const std::string&) {
          EXPECT_TRUE(fs::is_character_file(null));
          EXPECT_FALSE(IsLink(null));
        }},
@@ -245,14 +135,16 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
          }
        },
        full, 3,
-       [&](const Ran& run, const std::string&) {
+       [&](const KitResult& run, const std::string&) {
          EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
          EXPECT_TRUE(fs::is_character_file(full));
        }},
       {"a name of 255 characters", nullptr, longName, 0,
-       [&](const Ran&, const std::string& ref) { EXPECT_SAME_BYTES(ReadText(longName), ref); }},
+       [&](const KitResult&, const std::string& ref) {
+         EXPECT_SAME_BYTES(ReadText(longName), ref);
+       }},
       {"a folder is refused", [] { fs::create_directory("folder.png"); }, "folder.png", 3,
-       [](const Ran& run, const std::string&) {
+       [](const KitResult& run, const std::string&) {
          EXPECT_NE(run.err.find("'folder.png': it is a folder"), std::string::npos) << run.err;
        }},
   };
@@ -260,7 +152,7 @@ TEST_F(KitRobustness, EachKindOfOutputIsWrittenAsTheHelpSays) {
     SCOPED_TRACE(c.what);
     if (c.prepare) c.prepare();
     if (HasFatalFailure()) return;
-    const Ran run = Kit({"frame", "3", c.out});
+    const KitResult run = RunKit({"frame", "3", c.out});
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(Lines(run.err), c.code == 0 ? 0 : 1) << run.err;
     c.check(run, reference);
@@ -273,7 +165,7 @@ TEST_F(KitRobustness, ANamedPipeOutputIsStreamedAndStaysAPipe) {
   ASSERT_EQ(mkfifo("pipe.png", 0644), 0);
   std::string got;
   std::thread reader([&] { got = ReadText("pipe.png"); });
-  const Ran run = Kit({"frame", "3", "pipe.png"});
+  const KitResult run = RunKit({"frame", "3", "pipe.png"});
   if (run.code != 0) {
     // Let the reader go whatever happened.
     const int writer = open("pipe.png", O_WRONLY | O_NONBLOCK);
@@ -291,10 +183,10 @@ TEST_F(KitRobustness, ANamedPipeOutputIsStreamedAndStaysAPipe) {
     char buffer[65536];
     for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
   });
-  Launch launch;
+  KitLaunch launch;
   launch.arguments = {"frame", "3", "/dev/stdout"};
   launch.outputDescriptor = ends[1];
-  const Ran linked = Start(launch);
+  const KitResult linked = RunKit(launch);
   close(ends[1]);
   drain.join();
   close(ends[0]);
@@ -327,7 +219,7 @@ TEST_F(KitRobustness, EveryCommandWritesThroughTheSameOutputs) {
       }
       auto arguments = command;
       arguments.push_back(out == "linked" && fs::is_symlink("linked.png") ? "linked.png" : out);
-      const Ran run = Kit(arguments);
+      const KitResult run = RunKit(arguments);
       EXPECT_EQ(run.code, 0) << run.err;
       EXPECT_FALSE((out == "-" ? run.out : ReadText("made")).empty());
       if (out == "linked") {
@@ -347,10 +239,10 @@ TEST_F(KitRobustness, WritersRacingForOneFileLeaveOneWholePicture) {
     std::vector<int> codes(references.size(), -1);
     for (size_t i = 0; i < references.size(); ++i)
       writers.emplace_back([&, i] {
-        Launch launch;
+        KitLaunch launch;
         launch.arguments = {"frame", std::to_string(3 + i), "same.png"};
         launch.output = launch.errors = "";  // nothing to share between the writers
-        codes[i] = Start(launch).code;
+        codes[i] = RunKit(launch).code;
       });
     for (std::thread& w : writers) w.join();
     for (int code : codes) EXPECT_EQ(code, 0);
@@ -376,11 +268,11 @@ TEST_F(KitRobustness, InterruptedCommandsLeaveNoTemporary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " signal " + std::to_string(c.signal));
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = c.arguments;
     launch.signal = c.signal;
     launch.signalAfter = 1s;
-    const Ran run = Start(launch);
+    const KitResult run = RunKit(launch);
     // The preview may be done before the signal; everything else is still at work.
     if (run.code != 0) {
       EXPECT_EQ(run.code, 128 + c.signal) << run.err;
@@ -396,11 +288,11 @@ TEST_F(KitRobustness, InterruptedCommandsLeaveNoTemporary) {
 
 TEST_F(KitRobustness, NamesThatLookLikeOptionsReachFfmpegAsNames) {
   // After --, "-v.mkv" is the output; ffmpeg would take it for its -v option.
-  const Ran named = Kit({"record", "--to", "3", "--", "-v.mkv"});
+  const KitResult named = RunKit({"record", "--to", "3", "--", "-v.mkv"});
   EXPECT_EQ(named.code, 0) << named.err;
   EXPECT_GT(fs::file_size("-v.mkv"), 0u);
   // Standard output is a Matroska stream.
-  const Ran streamed = Kit({"record", "-", "--to", "3"});
+  const KitResult streamed = RunKit({"record", "-", "--to", "3"});
   EXPECT_EQ(streamed.code, 0) << streamed.err;
   EXPECT_EQ(streamed.out.substr(0, 4), std::string("\x1A\x45\xDF\xA3", 4));
   EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
@@ -421,10 +313,10 @@ TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
     bool ranOut = false, fitted = false;
     for (rlim_t megabytes : {100, 140, 170, 250, 2000}) {
       SCOPED_TRACE(command.arguments[0] + " in " + std::to_string(megabytes) + " MB");
-      Launch launch;
+      KitLaunch launch;
       launch.arguments = command.arguments;
       launch.addressSpace = megabytes << 20;
-      const Ran run = Start(launch);
+      const KitResult run = RunKit(launch);
       ASSERT_TRUE(run.code == 0 || run.code == 4) << run.code << ": " << run.err;
       if (run.code == 4) {
         ranOut = true;
@@ -448,7 +340,7 @@ TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
 }
 
 TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
-  if (geteuid() == Nobody) GTEST_SKIP() << "runs as the user it would become";
+  if (geteuid() == NobodyUser) GTEST_SKIP() << "runs as the user it would become";
   // The unprivileged user must reach everything here.
   fs::permissions(folder_, fs::perms::all);
   for (const auto& entry : fs::directory_iterator(folder_))
@@ -471,7 +363,7 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    Launch launch;
+    KitLaunch launch;
     launch.program = kit.string();
     launch.arguments = c.arguments;
     launch.processes = 1;
@@ -481,7 +373,7 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
     std::ofstream(launch.output).close();
     fs::permissions(launch.errors, fs::perms::all);
     fs::permissions(launch.output, fs::perms::all);
-    const Ran run = Start(launch);
+    const KitResult run = RunKit(launch);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_LE(Lines(run.err), 1) << run.err;
@@ -552,18 +444,19 @@ TEST_F(KitRobustness, PictureBombsAreRefusedByWhatTheyDeclare) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = {"shape", "from-image", c.arguments[0], "out.frm"};
     launch.arguments.insert(launch.arguments.end(), c.arguments.begin() + 1, c.arguments.end());
     launch.addressSpace = size_t{1} << 30;
-    const Ran run = Start(launch, 60s);
+    const KitResult run = RunKit(launch, 60s);
     EXPECT_TRUE(run.code == ExitBadInput || run.code == ExitUsage) << run.code << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_FALSE(fs::exists("out.frm"));
   }
   // Within the budget it is just a picture.
-  const Ran fits = Kit({"shape", "from-image", "small.bmp", "out.frm", "--max-pixels", "400"});
+  const KitResult fits =
+      RunKit({"shape", "from-image", "small.bmp", "out.frm", "--max-pixels", "400"});
   EXPECT_EQ(fits.code, 0) << fits.err;
   EXPECT_EQ(fs::file_size("out.frm"), 2u * 4001);
 }
@@ -586,10 +479,10 @@ TEST_F(KitRobustness, ClosedStandardDescriptorsNeitherHangNorMisdirect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = c.arguments;
     (c.closed == 0 ? launch.input : c.closed == 1 ? launch.output : launch.errors) = "";
-    const Ran run = Start(launch, 60s);
+    const KitResult run = RunKit(launch, 60s);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     if (c.arguments[1] == "3" && c.closed == 2) {
@@ -610,10 +503,10 @@ TEST_F(KitRobustness, AFailedWriteToStandardOutputFailsTheCommand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = c.arguments;
     launch.output = "/dev/full";
-    const Ran run = Start(launch, 60s);
+    const KitResult run = RunKit(launch, 60s);
     EXPECT_EQ(run.code, 3) << run.err;
     EXPECT_NE(run.err.find("cannot write to standard output"), std::string::npos) << run.err;
   }
@@ -621,11 +514,11 @@ TEST_F(KitRobustness, AFailedWriteToStandardOutputFailsTheCommand) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
-  Launch launch;
+  KitLaunch launch;
   launch.arguments = {"trace"};
   launch.outputDescriptor = ends[1];
   launch.ignorePipeSignal = true;
-  const Ran run = Start(launch, 60s);
+  const KitResult run = RunKit(launch, 60s);
   close(ends[1]);
   EXPECT_EQ(run.code, 3) << run.err;
   EXPECT_NE(run.err.find("Broken pipe"), std::string::npos) << run.err;
@@ -646,9 +539,9 @@ TEST_F(KitRobustness, NamedPipesAreRefusedAsInputs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[1]);
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = c.arguments;
-    const Ran run = Start(launch, 30s);
+    const KitResult run = RunKit(launch, 30s);
     EXPECT_EQ(run.code, ExitBadInput) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists("out.frm"));
@@ -662,12 +555,12 @@ TEST_F(KitRobustness, AnFfmpegThatStopsReadingCannotHoldOffASignal) {
   fs::permissions("fake/ffmpeg", fs::perms::owner_all);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    Launch launch;
+    KitLaunch launch;
     launch.arguments = {"record", "v.mkv", "--scale", "4"};
     launch.path = (folder_ / "fake").string() + ":/usr/bin:/bin";
     launch.signal = signal;
     launch.signalAfter = 1500ms;
-    const Ran run = Start(launch, 30s);
+    const KitResult run = RunKit(launch, 30s);
     EXPECT_EQ(run.code, 128 + signal) << run.err;
     EXPECT_LT(run.seconds, 10);
     EXPECT_NE(run.err.find("interrupted; no video written"), std::string::npos) << run.err;

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "harness/harness.h"
+#include "harness/window_image.h"
 #include "image/surface.h"
-#include "platform/headless.h"
-#include "platform/paletted.h"
 #include "show/show.h"
 #include "tests/fixtures.h"
 
@@ -58,20 +58,26 @@ struct HeadlessShow {
 
 HeadlessShow RunHeadless() {
   HeadlessShow show;
-  headless::SetPresentHook([&](const platform::PalettedImage& picture, int x, int y) {
-    auto part = [&](const Region& r) {
-      std::vector<uint32_t> image(static_cast<size_t>(r.width) * r.height);
-      platform::DrawPaletted(picture, x - r.x, y - r.y, image.data(), r.width, r.height);
-      return Crc(image);
-    };
-    if (x == 0 && y == 0) show.main.push_back(part(MainPart));
-    if (x == 640 && y == 0) show.right.insert(part(RightPart));
-    if (x == 0 && y == 480) show.lower.insert(part(LowerPart));
-  });
+  harness::WindowImage window(ShowWindowWidth, ShowWindowHeight);
+  auto part = [&](const Region& r) {
+    std::vector<uint32_t> image;
+    for (int row = r.y; row < r.y + r.height; ++row) {
+      const uint32_t* line = window.pixels.data() + static_cast<size_t>(row) * window.width + r.x;
+      image.insert(image.end(), line, line + r.width);
+    }
+    return Crc(image);
+  };
+  harness::FrameObserver observer;
+  observer.canvas = [&] { return window.AsCanvas(); };
+  observer.shown = [&](const harness::FrameShown&) {
+    show.main.push_back(part(MainPart));
+    show.right.insert(part(RightPart));
+    show.lower.insert(part(LowerPart));
+    return true;
+  };
   ::testing::internal::CaptureStderr();
-  show.exitCode = RunShowProgram();
+  show.exitCode = harness::RunShow({}, observer).code;
   ::testing::internal::GetCapturedStderr();
-  headless::SetPresentHook(nullptr);
   return show;
 }
 

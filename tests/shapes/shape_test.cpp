@@ -23,35 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct KitRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs `zelvane-kit shape ...` in the current folder.
-KitRun Kit(const std::vector<std::string>& args) {
-  std::string command = Quote(ZELVANE_KIT);
-  command.append(" shape");
-  for (const auto& a : args) command.append(" ").append(Quote(a));
-  const fs::path out =
-      fs::temp_directory_path() / ("zelvane-shape-out-" + std::to_string(getpid()));
-  const fs::path err =
-      fs::temp_directory_path() / ("zelvane-shape-err-" + std::to_string(getpid()));
-  command.append(" >").append(Quote(out.string())).append(" 2>").append(Quote(err.string()));
-  const int status = std::system(command.c_str());
-  KitRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(out);
-  run.err = ReadText(err);
-  fs::remove(out);
-  fs::remove(err);
-  return run;
+KitResult Kit(std::vector<std::string> args) {
+  args.insert(args.begin(), "shape");
+  return RunKit(std::move(args));
 }
 
 struct Point {
@@ -208,7 +183,7 @@ TEST_F(ShapeKit, TransparentPixelsCountAsLightGround) {
   for (const auto& p : pictures) {
     SCOPED_TRACE(p.name);
     WriteRgbaPng(p.name, 40, 40, [&](int x, int y) { return inside(x, y) ? p.figure : p.ground; });
-    const KitRun run = Kit({"from-image", p.name, "out.frm"});
+    const KitResult run = Kit({"from-image", p.name, "out.frm"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(ReadText("out.frm"), square);
   }
@@ -231,14 +206,14 @@ TEST_F(ShapeKit, TextReadsTheRightWayRoundOnScreen) {
 // A text starting with '-' is an option unless `--` ends the options before it.
 TEST_F(ShapeKit, TextAfterTheEndOfOptionsMayStartWithADash) {
   EXPECT_EQ(Kit({"from-text", "-L", "dash.frm"}).code, 2);
-  const KitRun run = Kit({"from-text", "--points", "100", "--", "-L", "dash.frm"});
+  const KitResult run = Kit({"from-text", "--points", "100", "--", "-L", "dash.frm"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(ShowPoints("dash.frm").size(), 100u);
 }
 
 TEST_F(ShapeKit, GlyphPointsLieOnItsOutline) {
   // DejaVu Sans's I is a plain upright bar.
-  const KitRun run = Kit({"from-text", "I", "i.frm"});
+  const KitResult run = Kit({"from-text", "I", "i.frm"});
   ASSERT_EQ(run.code, 0) << run.err;
   const std::vector<Point> points = ShowPoints("i.frm");
   int minX = 999, maxX = -999, minY = 999, maxY = -999;
@@ -295,7 +270,7 @@ TEST_F(ShapeKit, InfoAgreesWithLoadShape) {
       minX = std::min(minX, ShapeA[i].x), maxX = std::max(maxX, ShapeA[i].x);
       minY = std::min(minY, ShapeA[i].y), maxY = std::max(maxY, ShapeA[i].y);
     }
-    const KitRun run = Kit({"info", "s.frm"});
+    const KitResult run = Kit({"info", "s.frm"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(InfoLine(run.out, "records:  "), std::to_string(n));
     EXPECT_EQ(InfoLine(run.out, "x range:  "),
@@ -333,7 +308,7 @@ TEST_F(ShapeKit, UnloadableFilesGiveTheShowsReport) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"info", file},
           std::vector<std::string>{"preview", file, "p.png"}}) {
-      const KitRun run = Kit(args);
+      const KitResult run = Kit(args);
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(run.out, "");
       const std::string head = "Exception EInOutError in Modul zelvane-kit bei ";
@@ -433,7 +408,7 @@ TEST_F(ShapeKit, BadInputGivesOneLineAndNoFile) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    const KitRun run = Kit(c.args);
+    const KitResult run = Kit(c.args);
     EXPECT_EQ(run.code, c.code);
     EXPECT_EQ(run.out, "");
     const std::string name = c.args[0] == "shape-up" ? "shape: " : "shape " + c.args[0] + ": ";

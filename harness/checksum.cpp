@@ -1,4 +1,4 @@
-#include "kit/checksum.h"
+#include "harness/checksum.h"
 
 #ifdef ZELVANE_LIBDEFLATE
 #include <libdeflate.h>

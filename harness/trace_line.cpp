@@ -1,8 +1,8 @@
-#include "kit/trace_line.h"
+#include "harness/trace_line.h"
 
 #include <cstdio>
 
-#include "kit/checksum.h"
+#include "harness/checksum.h"
 
 uint32_t PixelCrc(const platform::PalettedImage& image) {
   return Crc32(image.pixels, image.rowBytes * static_cast<size_t>(image.height));

@@ -1,0 +1,106 @@
+#include "harness/show_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "image/surface.h"
+#include "shapes/shapes.h"
+#include "show/show.h"
+
+namespace harness {
+namespace {
+
+// Where a good copy of the show files is.
+std::string SampleFolder() {
+#ifdef ZELVANE_SAMPLE_DIR
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(std::filesystem::path(ZELVANE_SAMPLE_DIR) / ShowFiles[0],
+                                       ignored))
+    return ZELVANE_SAMPLE_DIR;
+#endif
+  return "the checkout's assets/";
+}
+
+// The show's own reader on `name`; false with the problem when it refuses the file.
+bool Refuses(const char* name, std::string& problem) {
+  try {
+    if (std::strcmp(name, ShowTileFile) == 0) {
+      Surface sheet;
+      LoadBitmapFile(sheet, name);
+    } else {
+      static PointSet scratch;
+      LoadShape(scratch, name);
+    }
+    return false;
+  } catch (const RuntimeError& error) {
+    problem = ShowFileProblem(error);
+  } catch (const std::bad_alloc&) {
+    problem = "needs more memory than there is";
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ShowFileProblem(const RuntimeError& error) {
+  switch (error.kind) {
+    case ErrorKind::InOut:
+      switch (error.ioCode) {
+        case 2:
+          return "is missing";
+        case 3:
+          return "leads nowhere (a link in a loop, or a name too long)";
+        case 4:
+          return "cannot be opened: too many files are open";
+        case 5:
+          return "cannot be read (no permission, or it is a folder or a pipe)";
+        case 100:
+          return "is empty or has an odd number of bytes";
+        default:
+          break;
+      }
+      break;
+    case ErrorKind::FileOpen:
+      return "is missing or cannot be read";
+    case ErrorKind::Read:
+      return "ends before the rows its header declares";
+    case ErrorKind::OutOfMemory:
+      return "declares a picture too big for memory (over 256 MiB of pixels)";
+    case ErrorKind::NoExactValue:
+      break;
+  }
+  return "cannot be read (" + error.message + ")";
+}
+
+bool FindRefusedFile(std::string& file, std::string& problem) {
+  for (const char* name : ShowFiles) {
+    if (!Refuses(name, problem)) continue;
+    file = name;
+    return true;
+  }
+  return false;
+}
+
+int ReportOutcome(const char* command, const Outcome& outcome) {
+  std::fflush(stdout);
+  if (!outcome.Failed()) return outcome.code;
+  std::error_code ignored;
+  const std::string folder = std::filesystem::current_path(ignored).string();
+  if (outcome.file.empty()) {
+    std::fprintf(stderr, "zelvane-kit %s: the show failed in %s (see its report above)\n", command,
+                 folder.c_str());
+    return outcome.code;
+  }
+  const std::string todo =
+      outcome.problem == "is missing"
+          ? "run the kit in a folder that holds the seven show files, such as " + SampleFolder()
+          : "replace it with a good copy, such as the one in " + SampleFolder();
+  std::fprintf(stderr, "zelvane-kit %s: the show file '%s' in %s %s; %s\n", command,
+               outcome.file.c_str(), folder.c_str(), outcome.problem.c_str(), todo.c_str());
+  return outcome.code;
+}
+
+}  // namespace harness

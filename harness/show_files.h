@@ -1,0 +1,23 @@
+// Why the show failed on its files, in English, and the kit's line saying so.
+#pragma once
+
+#include <string>
+
+#include "harness/harness.h"
+#include "runtime/runtime.h"
+
+namespace harness {
+
+// What is wrong with a show file that raised `error`: "is missing", "is empty or has an odd
+// number of bytes", ...
+std::string ShowFileProblem(const RuntimeError& error);
+
+// The first of the show files in the current folder, in the order the show reads them, that the
+// show's own readers refuse, and why; false (both left alone) when they take all seven.
+bool FindRefusedFile(std::string& file, std::string& problem);
+
+// After a run: flushes standard output and, after a failure, prints the line for
+// `zelvane-kit <command>` naming the file, the folder and what to do. Returns outcome.code.
+int ReportOutcome(const char* command, const Outcome& outcome);
+
+}  // namespace harness
