@@ -16,9 +16,11 @@
 
 namespace {
 
-const char* BenchHelp =
-    "Usage: zelvane-kit bench [--runs N]\n"
-    "\n"
+constexpr KitOption BenchOptions[] = {
+    Number("--runs", "N", 1, 1000, 5, "time N runs of each"),
+};
+
+const char* BenchAbout =
     "Runs the whole show headless on the files in the current folder N times (default 5) and\n"
     "prints the best time of the runs, in seconds, for:\n"
     "  core     the frames with presentations doing nothing\n"
@@ -29,11 +31,7 @@ const char* BenchHelp =
     "  draw/copy  the two's ratio\n"
     "  floor    the memory floor of the frames: per frame, one pass reading and writing the\n"
     "           640 x 480 background and one copy of it into the main image\n"
-    "  frames   how many frames one run showed\n"
-    "\n"
-    "Options:\n"
-    "  --runs N     time N runs of each (1 to 1000)\n"
-    "  -h, --help   show this help\n";
+    "  frames   how many frames one run showed\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -113,13 +111,8 @@ double FloorRun(long frames) {
   return seconds;
 }
 
-}  // namespace
-
-int BenchCommand(int argc, char** argv) {
-  long runs = 5;
-  const int parsed = ParseKitCommandLine("bench", BenchHelp, argc, argv,
-                                         {{"--runs", &runs, nullptr, 1, 1000}}, {}, {});
-  if (parsed >= 0) return parsed;
+int Bench(const KitArguments& line) {
+  const long runs = line.Number("--runs");
 
   std::vector<uint32_t> image(ShowWindowWidth * ShowWindowHeight, 0);
   double best[2] = {1e300, 1e300}, draw = 1e300, copy = 1e300;
@@ -143,3 +136,13 @@ int BenchCommand(int argc, char** argv) {
       best[0], best[1], draw, copy, draw / copy, floor, frames);
   return 0;
 }
+
+}  // namespace
+
+const KitCommand BenchCommand = {
+    "bench",    "time the whole show headless, with and without presenting",
+    {},         BenchOptions,
+    BenchAbout, nullptr,
+    true,       Bench,
+    {},
+};

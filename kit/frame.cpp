@@ -10,32 +10,18 @@
 
 namespace {
 
-const char* FrameHelp =
-    "Usage: zelvane-kit frame N OUT [--mosaic] [--scale K]\n"
-    "\n"
-    "Runs the show headless on the files in the current folder up to frame N and writes what its\n"
-    "window shows then as a picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
-    "'zelvane-kit trace'; the last one, 1930, is the closing picture. OUT's extension names the\n"
-    "format: .png, .bmp, .tga (exact) or .jpg/.jpeg (JPEG at quality 95).\n"
-    "\n"
-    "Options:\n"
-    "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images instead\n"
-    "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
-    "  -h, --help   show this help\n";
+constexpr const char* FrameArguments[] = {"N", "OUT"};
+constexpr KitOption FrameOptions[] = {
+    Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images instead"),
+    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+};
 
-}  // namespace
-
-int FrameCommand(int argc, char** argv) {
+int Frame(const KitArguments& line) {
   const char* command = "frame";
-  const char* numberText = nullptr;
-  const char* out = nullptr;
-  long scale = 1;
-  bool mosaic = false;
-  const int parsed =
-      ParseKitCommandLine(command, FrameHelp, argc, argv,
-                          {{"--mosaic", nullptr, &mosaic}, {"--scale", &scale, nullptr, 1, 8}},
-                          {&numberText, &out}, {"N", "OUT"});
-  if (parsed >= 0) return parsed;
+  const char* numberText = line.Argument(0);
+  const char* out = line.Argument(1);
+  const long scale = line.Number("--scale");
+  const bool mosaic = line.Flag("--mosaic");
   long number = 0;
   if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
     return KitError(command,
@@ -68,3 +54,20 @@ int FrameCommand(int argc, char** argv) {
                     ExitShowFailed);
   return 0;
 }
+
+}  // namespace
+
+const KitCommand FrameCommand = {
+    "frame",
+    "write the window image after one frame as a picture (PNG, JPEG...)",
+    FrameArguments,
+    FrameOptions,
+    "Runs the show headless on the files in the current folder up to frame N and writes what its\n"
+    "window shows then as a picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
+    "'zelvane-kit trace'; the last one, 1930, is the closing picture. OUT's extension names the\n"
+    "format: .png, .bmp, .tga (exact) or .jpg/.jpeg (JPEG at quality 95).\n",
+    nullptr,
+    true,
+    Frame,
+    {},
+};

@@ -1,12 +1,15 @@
-// zelvane-kit's subcommands. Each takes the arguments after its own name and returns the exit code.
+// zelvane-kit's commands: each one table of its command line and the function that runs it
+// (kit/options.h).
 #pragma once
 
-int TraceCommand(int argc, char** argv);
-int BenchCommand(int argc, char** argv);
-int ShapeCommand(int argc, char** argv);
-int FrameCommand(int argc, char** argv);
-int RenderCommand(int argc, char** argv);
-int RecordCommand(int argc, char** argv);
+#include "kit/options.h"
+
+extern const KitCommand TraceCommand;
+extern const KitCommand BenchCommand;
+extern const KitCommand ShapeCommand;
+extern const KitCommand FrameCommand;
+extern const KitCommand RenderCommand;
+extern const KitCommand RecordCommand;
 #ifdef ZELVANE_KIT_PLAY
-int PlayCommand(int argc, char** argv);
+extern const KitCommand PlayCommand;
 #endif

@@ -16,46 +16,36 @@
 
 namespace {
 
-struct Command {
-  const char* name;
-  int (*run)(int argc, char** argv);
-  const char* summary;
-};
-
-const Command Commands[] = {
-    {"trace", TraceCommand, "run the show headless and print one checksum line per frame"},
-    {"bench", BenchCommand, "time the whole show headless, with and without presenting"},
+const KitCommand* const Commands[] = {
+    &TraceCommand, &BenchCommand,
 #ifndef ZELVANE_KIT_HEADLESS_ONLY
-    {"shape", ShapeCommand, "inspect, preview and make shape files (.frm)"},
-    {"frame", FrameCommand, "write the window image after one frame as a picture (PNG, JPEG...)"},
-    {"render", RenderCommand, "write the window image after each chosen frame as PNG pictures"},
-    {"record", RecordCommand, "encode the show as a video, one video frame per frame (ffmpeg)"},
+    &ShapeCommand, &FrameCommand, &RenderCommand, &RecordCommand,
 #endif
 #ifdef ZELVANE_KIT_PLAY
-    {"play", PlayCommand, "play the show in a window at a steady pace, with pause and steps"},
+    &PlayCommand,
 #endif
 };
 
 void PrintUsage(FILE* out) {
   std::fprintf(out, "Usage: zelvane-kit COMMAND [OPTIONS]\n\nCommands:\n");
-  for (const Command& c : Commands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  for (const KitCommand* c : Commands) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
   std::fprintf(out, "  %-10s %s\n", "help",
                "list the commands; 'help COMMAND' gives a command's options");
   std::fprintf(
       out,
       "\nRun 'zelvane-kit help COMMAND' or 'zelvane-kit COMMAND --help' for a command's\n"
       "options, 'zelvane-kit --version' for the version. The show's files are read from\n"
-      "the current folder. '--' ends a command's options, so that a later argument may\n"
-      "start with '-'.\n"
+      "the current folder, or with -C DIR from DIR. '--' ends a command's options, so that a\n"
+      "later argument may start with '-'.\n"
       "\n"
       "Outputs: a file is written to a temporary beside it and renamed into place once it\n"
       "is complete; '-' (standard output), devices and pipes are written directly.\n\n%s",
       ExitCodeHelp().c_str());
 }
 
-const Command* Find(const char* name) {
-  for (const Command& c : Commands)
-    if (!std::strcmp(name, c.name)) return &c;
+const KitCommand* Find(const char* name) {
+  for (const KitCommand* c : Commands)
+    if (!std::strcmp(name, c->name)) return c;
   return nullptr;
 }
 
@@ -74,10 +64,10 @@ int CheckedStandardOutput(const char* command, int code) {
 }
 
 // A command with its arguments; the show's own failures are its reports, these are the kit's.
-int RunCommand(const Command& c, int argc, char** argv) {
+int RunCommand(const KitCommand& c, int argc, char** argv) {
   int code;
   try {
-    code = c.run(argc, argv);
+    code = RunKitCommand(c, argc, argv);
   } catch (const std::bad_alloc&) {
     code = ReportOutOfMemory(c.name);
   } catch (const harness::ObserverOutOfMemory&) {
@@ -106,9 +96,15 @@ int Run(int argc, char** argv) {
     PrintKitVersion();
     return CheckedStandardOutput("--version", ExitDone);
   }
+  if (!std::strcmp(first, "help") && !std::strcmp(argv[2], "--options")) {
+    // For the man page and the completion: every command's options from their tables.
+    if (argc > 3) return KitError("help", "--options takes nothing after it", ExitUsage);
+    for (const KitCommand* c : Commands) std::fputs(KitOptionTable(*c).c_str(), stdout);
+    return CheckedStandardOutput("help", ExitDone);
+  }
   if (!std::strcmp(first, "help")) {
     // help COMMAND [SUB] is COMMAND [SUB] --help.
-    const Command* command = Find(argv[2]);
+    const KitCommand* command = Find(argv[2]);
     if (!command) return Unknown(argv[2]);
     if (argc > 4)
       return KitError("help", "takes a command and at most one of its subcommands", ExitUsage);
@@ -116,7 +112,7 @@ int Run(int argc, char** argv) {
     char* arguments[3] = {argc > 3 ? argv[3] : help, help, nullptr};
     return RunCommand(*command, argc > 3 ? 2 : 1, arguments);
   }
-  if (const Command* command = Find(first)) return RunCommand(*command, argc - 2, argv + 2);
+  if (const KitCommand* command = Find(first)) return RunCommand(*command, argc - 2, argv + 2);
   return Unknown(first);
 }
 

@@ -21,22 +21,20 @@ namespace {
 using harness::WindowImage;
 constexpr int WindowWidth = ShowWindowWidth, WindowHeight = ShowWindowHeight;
 
-const char* PlayHelp =
-    "Usage: zelvane-kit play [--fps F] [--scale K] [--fullscreen]\n"
-    "\n"
+constexpr KitOption PlayOptions[] = {
+    Number("--fps", "F", 0, 1000, 60, "frames per second; 0 runs as fast as possible"),
+    Number("--scale", "K", 1, 8, 1,
+           "enlarge the window K times (at most what fits the screen) with whole pixels"),
+    Flag("--fullscreen", "fill the screen, enlarged by the largest whole factor that fits"),
+};
+
+const char* PlayAbout =
     "Runs the show on the files in the current folder and shows its window image frame by\n"
     "frame in a window of its own at a steady pace. The closing picture stays a moment, then\n"
     "the window closes. The title shows the frame number.\n"
     "\n"
     "Keys: Space pauses and resumes, Right arrow steps one frame while paused, Escape or\n"
-    "closing the window quits.\n"
-    "\n"
-    "Options:\n"
-    "  --fps F        frames per second, 0 to 1000; 0 runs as fast as possible (default 60)\n"
-    "  --scale K      enlarge the window K times (1 to 8) with nearest-neighbour pixels; a\n"
-    "                 window too large for the screen gets the largest K that fits\n"
-    "  --fullscreen   fill the screen, enlarged by the largest whole factor that fits\n"
-    "  -h, --help     show this help\n";
+    "closing the window quits.\n";
 
 constexpr double ClosingSeconds = 1.5;
 
@@ -275,18 +273,11 @@ class Player {
   int clearedWidth_ = 0, clearedHeight_ = 0;
 };
 
-}  // namespace
-
-int PlayCommand(int argc, char** argv) {
+int Play(const KitArguments& line) {
   const char* command = "play";
-  long fps = 60, scale = 1;
-  bool fullscreen = false;
-  const int parsed = ParseKitCommandLine(command, PlayHelp, argc, argv,
-                                         {{"--fps", &fps, nullptr, 0, 1000},
-                                          {"--scale", &scale, nullptr, 1, 8},
-                                          {"--fullscreen", nullptr, &fullscreen}},
-                                         {}, {});
-  if (parsed >= 0) return parsed;
+  const long fps = line.Number("--fps");
+  long scale = line.Number("--scale");
+  const bool fullscreen = line.Flag("--fullscreen");
 
   const std::string advice = "; run it from a desktop session, or 'zelvane-kit trace' without one";
 #if defined(__linux__)
@@ -339,3 +330,13 @@ int PlayCommand(int argc, char** argv) {
   SDL_Quit();
   return code;
 }
+
+}  // namespace
+
+const KitCommand PlayCommand = {
+    "play",    "play the show in a window at a steady pace, with pause and steps",
+    {},        PlayOptions,
+    PlayAbout, nullptr,
+    true,      Play,
+    {},
+};

@@ -19,33 +19,15 @@
 
 namespace {
 
-const char* RecordHelp =
-    "Usage: zelvane-kit record OUT [--fps F] [--scale K] [--lossless] [--from A] [--to B]\n"
-    "                              [--mosaic]\n"
-    "\n"
-    "Runs the show headless on the files in the current folder and encodes the window image\n"
-    "after every frame as one video frame, 1,930 for the whole show (the last is the closing\n"
-    "picture), with the ffmpeg program, which must be on PATH. OUT's extension chooses the\n"
-    "container: .mp4, .mov, .mkv, .avi, .webm (VP9) or .gif (each frame with its own palette,\n"
-    "exact; GIFs count time in hundredths of a second, so 50 or 25 fps keep an even pace). The\n"
-    "video is written to a temporary file beside OUT and renamed to OUT only once ffmpeg has\n"
-    "finished it. OUT may be - (standard output, as .mkv), a named pipe or a device, written\n"
-    "directly: then only .mkv and .avi, which stream, work.\n"
-    "\n"
-    "Options:\n"
-    "  --fps F      video frames per second, 1 to 1000 (default 60)\n"
-    "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
-    "  --lossless   exact pixels: FFV1 in .mkv and .avi, H.264 RGB at qp 0 (libx264rgb) in\n"
-    "               .mp4 and .mov, lossless VP9 in RGB in .webm; by default H.264 (libx264,\n"
-    "               crf 18) or in .webm VP9 (crf 31), in yuv420p\n"
-    "  --from A     first frame (default 1)\n"
-    "  --to B       last frame (default 1930)\n"
-    "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
-    "video of the frames before the failure is written; when ffmpeg fails or the command is\n"
-    "interrupted, no OUT is left.\n";
+constexpr const char* RecordArguments[] = {"OUT"};
+constexpr KitOption RecordOptions[] = {
+    Number("--fps", "F", 1, 1000, 60, "video frames per second"),
+    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+    Flag("--lossless", "exact pixels (see below); by default H.264 or VP9 in yuv420p"),
+    Number("--from", "A", 1, ShowFrameCount, 1, "first frame"),
+    Number("--to", "B", 1, ShowFrameCount, ShowFrameCount, "last frame"),
+    Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images"),
+};
 
 const char* H264 = "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p";
 const char* H264Rgb = "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24";
@@ -85,24 +67,13 @@ std::vector<std::string> Words(const char* text) {
   }
 }
 
-}  // namespace
-
-int RecordCommand(int argc, char** argv) {
+int Record(const KitArguments& line) {
   const char* command = "record";
-  const char* out = nullptr;
+  const char* out = line.Argument(0);
   FrameRange range;
-  long fps = 60, scale = 1;
-  bool lossless = false, mosaic = false;
-  int parsed = ParseKitCommandLine(command, RecordHelp, argc, argv,
-                                   {{"--fps", &fps, nullptr, 1, 1000},
-                                    {"--scale", &scale, nullptr, 1, 8},
-                                    {"--lossless", nullptr, &lossless},
-                                    {"--from", &range.from, nullptr, 1, ShowFrameCount},
-                                    {"--to", &range.to, nullptr, 1, ShowFrameCount},
-                                    {"--mosaic", nullptr, &mosaic}},
-                                   {&out}, {"OUT"});
-  if (parsed < 0) parsed = CheckFrameRange(command, range);
-  if (parsed >= 0) return parsed;
+  if (const std::optional<int> done = ReadFrameRange(line, range)) return *done;
+  const long fps = line.Number("--fps"), scale = line.Number("--scale");
+  const bool lossless = line.Flag("--lossless"), mosaic = line.Flag("--mosaic");
 
   std::string extension = std::filesystem::path(out).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -194,3 +165,30 @@ int RecordCommand(int argc, char** argv) {
   if (!output.Commit(error)) return KitError(command, error, ExitCannotWrite);
   return code;
 }
+
+}  // namespace
+
+const KitCommand RecordCommand = {
+    "record",
+    "encode the show as a video, one video frame per frame (ffmpeg)",
+    RecordArguments,
+    RecordOptions,
+    "Runs the show headless on the files in the current folder and encodes the window image\n"
+    "after every frame as one video frame, 1,930 for the whole show (the last is the closing\n"
+    "picture), with the ffmpeg program, which must be on PATH. OUT's extension chooses the\n"
+    "container: .mp4, .mov, .mkv, .avi, .webm (VP9) or .gif (each frame with its own palette,\n"
+    "exact; GIFs count time in hundredths of a second, so 50 or 25 fps keep an even pace). The\n"
+    "video is written to a temporary file beside OUT and renamed to OUT only once ffmpeg has\n"
+    "finished it. OUT may be - (standard output, as .mkv), a named pipe or a device, written\n"
+    "directly: then only .mkv and .avi, which stream, work.\n",
+    "--lossless gives exact pixels: FFV1 in .mkv and .avi, H.264 RGB at qp 0 (libx264rgb) in\n"
+    ".mp4 and .mov, lossless VP9 in RGB in .webm; by default the video is H.264 (libx264, crf\n"
+    "18) or in .webm VP9 (crf 31), in yuv420p.\n"
+    "\n"
+    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
+    "video of the frames before the failure is written; when ffmpeg fails or the command is\n"
+    "interrupted, no OUT is left.\n",
+    true,
+    Record,
+    {},
+};

@@ -19,24 +19,14 @@
 
 namespace {
 
-const char* RenderHelp =
-    "Usage: zelvane-kit render DIR [--from A] [--to B] [--every K] [--scale K] [--mosaic]\n"
-    "\n"
-    "Runs the show headless on the files in the current folder and writes the window image after\n"
-    "each chosen frame as DIR/frame-NNNN.png, NNNN being the frame's number as in 'zelvane-kit\n"
-    "frame' (1930 is the closing picture). DIR is made when missing; files in it are replaced.\n"
-    "\n"
-    "Options:\n"
-    "  --from A     first frame (default 1)\n"
-    "  --to B       last frame (default 1930)\n"
-    "  --every K    every K-th frame from A on (default 1)\n"
-    "  --scale K    enlarge K times (1 to 8) with nearest-neighbour pixels\n"
-    "  --mosaic     the whole 1,280 x 960 mosaic of the four presented images\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
-    "pictures of the frames before the failure are written. With fewer threads than it asks\n"
-    "for, render encodes on as many as it gets, or on the show's own.\n";
+constexpr const char* RenderArguments[] = {"DIR"};
+constexpr KitOption RenderOptions[] = {
+    Number("--from", "A", 1, ShowFrameCount, 1, "first frame"),
+    Number("--to", "B", 1, ShowFrameCount, ShowFrameCount, "last frame"),
+    Number("--every", "K", 1, ShowFrameCount, 1, "every K-th frame from A on"),
+    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+    Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images"),
+};
 
 // PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
 // threads while the show runs on. Pictures waiting or being encoded are held to a budget, so
@@ -150,23 +140,13 @@ class PngWriters {
   int failureCode_ = 0;
 };
 
-}  // namespace
-
-int RenderCommand(int argc, char** argv) {
+int Render(const KitArguments& line) {
   const char* command = "render";
-  const char* directory = nullptr;
+  const char* directory = line.Argument(0);
   FrameRange range;
-  long scale = 1;
-  bool mosaic = false;
-  int parsed = ParseKitCommandLine(command, RenderHelp, argc, argv,
-                                   {{"--from", &range.from, nullptr, 1, ShowFrameCount},
-                                    {"--to", &range.to, nullptr, 1, ShowFrameCount},
-                                    {"--every", &range.every, nullptr, 1, ShowFrameCount},
-                                    {"--scale", &scale, nullptr, 1, 8},
-                                    {"--mosaic", nullptr, &mosaic}},
-                                   {&directory}, {"DIR"});
-  if (parsed < 0) parsed = CheckFrameRange(command, range);
-  if (parsed >= 0) return parsed;
+  if (const std::optional<int> done = ReadFrameRange(line, range)) return *done;
+  const long scale = line.Number("--scale");
+  const bool mosaic = line.Flag("--mosaic");
 
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
@@ -205,3 +185,21 @@ int RenderCommand(int argc, char** argv) {
   if (writeFailed) return failureCode;
   return code;
 }
+
+}  // namespace
+
+const KitCommand RenderCommand = {
+    "render",
+    "write the window image after each chosen frame as PNG pictures",
+    RenderArguments,
+    RenderOptions,
+    "Runs the show headless on the files in the current folder and writes the window image after\n"
+    "each chosen frame as DIR/frame-NNNN.png, NNNN being the frame's number as in 'zelvane-kit\n"
+    "frame' (1930 is the closing picture). DIR is made when missing; files in it are replaced.\n",
+    "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
+    "pictures of the frames before the failure are written. With fewer threads than it asks\n"
+    "for, render encodes on as many as it gets, or on the show's own.\n",
+    true,
+    Render,
+    {},
+};

@@ -25,74 +25,28 @@
 
 namespace {
 
-const char* ShapeHelp =
-    "Usage: zelvane-kit shape info FILE.frm\n"
-    "       zelvane-kit shape preview FILE.frm OUT [--morph OTHER.frm]\n"
-    "       zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
-    "                                    [--max-pixels P]\n"
-    "       zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
-    "\n"
-    "  info        the records, the x and y ranges and the repetition as the show loads the file\n"
-    "  preview     the shape as the show draws it alone\n"
-    "  from-image  the outline of the dark parts of a PNG or BMP picture\n"
-    "  from-text   the outline of a text's glyphs\n"
-    "\n"
-    "Run 'zelvane-kit shape SUBCOMMAND --help' for a subcommand's options. Outputs are written\n"
-    "whole or not at all (see 'zelvane-kit --help' for devices, pipes and links). Pictures and\n"
-    "fonts must be regular files.\n";
-
-const char* InfoHelp =
-    "Usage: zelvane-kit shape info FILE.frm\n"
-    "\n"
-    "Prints the records, the x and y ranges and the repetition of a shape file as the show loads\n"
-    "it; for a file the show cannot load, the error report the show would give and what is wrong.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  show this help\n";
-
-const char* PreviewHelp =
-    "Usage: zelvane-kit shape preview FILE.frm OUT [--morph OTHER.frm]\n"
-    "\n"
-    "Draws the shape as the show draws it when it is shown alone (depth 30, angle 0, the green\n"
-    "palette, 640 x 480 pixels). OUT's extension names the format: .png, .bmp, .tga or .jpg.\n"
-    "\n"
-    "Options:\n"
-    "  --morph OTHER.frm  a strip of five pictures at morph phases 0, 81, 128, 162 and 255\n"
-    "                     towards OTHER.frm instead\n"
-    "  -h, --help         show this help\n";
-
-const char* FromImageHelp =
-    "Usage: zelvane-kit shape from-image PICTURE OUT.frm [--points N] [--size S]\n"
-    "                                    [--max-pixels P]\n"
-    "\n"
-    "Makes a shape file from the outline of the dark parts (luminance below half) of a PNG or BMP\n"
-    "picture: draw dark figures on a light ground; transparent pixels count as light ground.\n"
-    "\n"
-    "Options:\n"
-    "  --points N  how many points to place evenly along the outline, 1 to 4001 (default 4001);\n"
-    "              a shape of fewer points is repeated by the show one depth step further away\n"
-    "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default\n"
-    "              256); the show's clipping can cut the corners of a full-size shape as it turns\n"
-    "  --max-pixels P  refuse pictures of more than P pixels by their declared size, before\n"
-    "              decoding (default 16,777,216, 4,096 x 4,096; at most 1,000,000,000); reading\n"
-    "              and tracing need some 8 bytes a pixel\n"
-    "  -h, --help  show this help\n"
-    "\n"
-    "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
-    "and looks on screen as it does in the picture.\n";
-
-const char* FromTextHelp =
-    "Usage: zelvane-kit shape from-text TEXT OUT.frm [--font FILE] [--points N] [--size S]\n"
-    "\n"
-    "Makes a shape file from the outline of the text's glyphs (lines split at newlines). Put\n"
-    "'--' before a TEXT that starts with '-'.\n"
-    "\n"
-    "Options:\n"
-    "  --font FILE a TrueType or OpenType font file; by default DejaVu Sans (Debian's\n"
-    "              fonts-dejavu-core) or the first font found in /usr/share/fonts\n"
-    "  --points N  how many points to place evenly along the outline, 1 to 4001 (default 4001)\n"
-    "  --size S    how many of the 256 byte values the longer side spans, 2 to 256 (default 256)\n"
-    "  -h, --help  show this help\n";
+constexpr const char* InfoArguments[] = {"FILE.frm"};
+constexpr const char* PreviewArguments[] = {"FILE.frm", "OUT"};
+constexpr KitOption PreviewOptions[] = {
+    Text("--morph", "OTHER.frm",
+         "five pictures at morph phases 0, 81, 128, 162 and 255 towards OTHER.frm instead"),
+};
+constexpr const char* FromImageArguments[] = {"PICTURE", "OUT.frm"};
+constexpr KitOption FromImageOptions[] = {
+    Number("--points", "N", 1, MaxShapePoints, MaxShapePoints,
+           "how many points to place evenly along the outline"),
+    Number("--size", "S", 2, 256, 256, "how many of the 256 byte values the longer side spans"),
+    Number("--max-pixels", "P", 1, 1000000000, static_cast<long>(DefaultPicturePixels),
+           "refuse pictures of more than P pixels by their declared size, before decoding"),
+};
+constexpr const char* FromTextArguments[] = {"TEXT", "OUT.frm"};
+constexpr KitOption FromTextOptions[] = {
+    Text("--font", "FILE", "a TrueType or OpenType font file",
+         "DejaVu Sans, or the first font found in /usr/share/fonts"),
+    Number("--points", "N", 1, MaxShapePoints, MaxShapePoints,
+           "how many points to place evenly along the outline"),
+    Number("--size", "S", 2, 256, 256, "how many of the 256 byte values the longer side spans"),
+};
 
 int Fail(const char* command, const std::string& what, int code) {
   return KitError(command, what, code);
@@ -112,12 +66,9 @@ bool Load(const char* command, PointSet& set, const std::string& file) {
   }
 }
 
-int Info(int argc, char** argv) {
+int Info(const KitArguments& line) {
   const char* command = "shape info";
-  const char* path = nullptr;
-  const int parsed = ParseKitCommandLine(command, InfoHelp, argc, argv, {}, {&path}, {"FILE.frm"});
-  if (parsed >= 0) return parsed;
-  const std::string file = path;
+  const std::string file = line.Argument(0);
   static PointSet set;
   if (!Load(command, set, file)) return ExitShowFailed;
   std::error_code ec;
@@ -143,13 +94,9 @@ int Info(int argc, char** argv) {
   return 0;
 }
 
-int Preview(int argc, char** argv) {
+int Preview(const KitArguments& line) {
   const char* command = "shape preview";
-  const char *file = nullptr, *out = nullptr, *morph = nullptr;
-  const int parsed =
-      ParseKitCommandLine(command, PreviewHelp, argc, argv, {TextOption("--morph", &morph)},
-                          {&file, &out}, {"FILE.frm", "OUT"});
-  if (parsed >= 0) return parsed;
+  const char *file = line.Argument(0), *out = line.Argument(1), *morph = line.Text("--morph");
   if (!PictureFormat(out)) return Fail(command, PictureFormatMessage(out), ExitUsage);
   RuntimeStartup();
   // The shape shown alone is ShapeB at phase 0; --morph's is ShapeA.
@@ -185,7 +132,9 @@ int Preview(int argc, char** argv) {
 
 // --points and --size, shared by the two makers.
 struct Making {
-  long count = MaxShapePoints, size = 256;
+  explicit Making(const KitArguments& line)
+      : count(line.Number("--points")), size(line.Number("--size")) {}
+  long count, size;
 };
 
 int WriteShape(const char* command, const Outline& outline, const Making& m, const char* out,
@@ -198,17 +147,11 @@ int WriteShape(const char* command, const Outline& outline, const Making& m, con
   return ExitDone;
 }
 
-int FromImage(int argc, char** argv) {
+int FromImage(const KitArguments& line) {
   const char* command = "shape from-image";
-  const char *picture = nullptr, *out = nullptr;
-  Making making;
-  long maxPixels = static_cast<long>(DefaultPicturePixels);
-  const int parsed = ParseKitCommandLine(command, FromImageHelp, argc, argv,
-                                         {{"--points", &making.count, nullptr, 1, MaxShapePoints},
-                                          {"--size", &making.size, nullptr, 2, 256},
-                                          {"--max-pixels", &maxPixels, nullptr, 1, 1000000000}},
-                                         {&picture, &out}, {"PICTURE", "OUT.frm"});
-  if (parsed >= 0) return parsed;
+  const char *picture = line.Argument(0), *out = line.Argument(1);
+  const Making making(line);
+  const long maxPixels = line.Number("--max-pixels");
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
   std::string error;
@@ -224,17 +167,11 @@ int FromImage(int argc, char** argv) {
   return WriteShape(command, outline, making, out, std::string("the picture '") + picture + "'");
 }
 
-int FromText(int argc, char** argv) {
+int FromText(const KitArguments& line) {
   const char* command = "shape from-text";
-  const char *text = nullptr, *out = nullptr, *fontFile = nullptr;
-  Making making;
-  const int parsed = ParseKitCommandLine(command, FromTextHelp, argc, argv,
-                                         {TextOption("--font", &fontFile),
-                                          {"--points", &making.count, nullptr, 1, MaxShapePoints},
-                                          {"--size", &making.size, nullptr, 2, 256}},
-                                         {&text, &out}, {"TEXT", "OUT.frm"});
-  if (parsed >= 0) return parsed;
 #ifdef ZELVANE_SHAPE_TEXT
+  const char *text = line.Argument(0), *out = line.Argument(1), *fontFile = line.Text("--font");
+  const Making making(line);
   const std::string font = fontFile ? fontFile : DefaultFontFile();
   if (font.empty())
     return Fail(command,
@@ -249,36 +186,79 @@ int FromText(int argc, char** argv) {
   if (!TextOutline(text, font, outline, error)) return Fail(command, error, ExitBadInput);
   return WriteShape(command, outline, making, out, std::string("the text '") + text + "'");
 #else
-  (void)fontFile;
+  (void)line;
   return Fail(command, "from-text is not in this build (it was built without FreeType)", ExitUsage);
 #endif
 }
 
+constexpr KitCommand ShapeCommands[] = {
+    {"info",
+     "the records, the x and y ranges and the repetition as the show loads the file",
+     InfoArguments,
+     {},
+     "Prints the records, the x and y ranges and the repetition of a shape file as the show loads\n"
+     "it; for a file the show cannot load, the error report the show would give and what is "
+     "wrong.\n",
+     nullptr,
+     false,
+     Info,
+     {},
+     "shape"},
+    {"preview",
+     "the shape as the show draws it alone",
+     PreviewArguments,
+     PreviewOptions,
+     "Draws the shape as the show draws it when it is shown alone (depth 30, angle 0, the green\n"
+     "palette, 640 x 480 pixels); with --morph, a strip of five such pictures. OUT's extension\n"
+     "names the format: .png, .bmp, .tga or .jpg.\n",
+     nullptr,
+     false,
+     Preview,
+     {},
+     "shape"},
+    {"from-image",
+     "the outline of the dark parts of a PNG or BMP picture",
+     FromImageArguments,
+     FromImageOptions,
+     "Makes a shape file from the outline of the dark parts (luminance below half) of a PNG or "
+     "BMP\n"
+     "picture: draw dark figures on a light ground; transparent pixels count as light ground.\n",
+     "A shape of fewer points than 4001 is repeated by the show one depth step further away. The\n"
+     "show's clipping can cut the corners of a full-size shape as it turns. The default pixel\n"
+     "limit is 4,096 x 4,096; reading and tracing need some 8 bytes a pixel.\n"
+     "\n"
+     "The outline is centred and scaled to fill the show's byte range, keeping its proportions,\n"
+     "and looks on screen as it does in the picture.\n",
+     false,
+     FromImage,
+     {},
+     "shape"},
+    {"from-text",
+     "the outline of a text's glyphs",
+     FromTextArguments,
+     FromTextOptions,
+     "Makes a shape file from the outline of the text's glyphs (lines split at newlines). Put\n"
+     "'--' before a TEXT that starts with '-'.\n",
+     "The default font is DejaVu Sans (Debian's fonts-dejavu-core) or else the first TrueType or\n"
+     "OpenType font found in /usr/share/fonts.\n",
+     false,
+     FromText,
+     {},
+     "shape"},
+};
+
 }  // namespace
 
-int ShapeCommand(int argc, char** argv) {
-  const char* command = "shape";
-  if (argc < 1) {
-    PrintKitHelp(ShapeHelp, stderr);
-    return ExitUsage;
-  }
-  const std::string sub = argv[0];
-  if (sub == "-h" || sub == "--help") {
-    PrintKitHelp(ShapeHelp, stdout);
-    return ExitDone;
-  }
-  if (sub == "--version") {
-    PrintKitVersion();
-    return ExitDone;
-  }
-  struct Sub {
-    const char* name;
-    int (*run)(int argc, char** argv);
-  };
-  const Sub subs[] = {
-      {"info", Info}, {"preview", Preview}, {"from-image", FromImage}, {"from-text", FromText}};
-  for (const Sub& candidate : subs)
-    if (sub == candidate.name) return candidate.run(argc - 1, argv + 1);
-  return Fail(command, "unknown shape command '" + sub + "' (see 'zelvane-kit shape --help')",
-              ExitUsage);
-}
+const KitCommand ShapeCommand = {
+    "shape",
+    "inspect, preview and make shape files (.frm)",
+    {},
+    {},
+    "Run 'zelvane-kit shape SUBCOMMAND --help' for a subcommand's options. Outputs are written\n"
+    "whole or not at all (see 'zelvane-kit --help' for devices, pipes and links). Pictures and\n"
+    "fonts must be regular files.\n",
+    nullptr,
+    false,
+    nullptr,
+    ShapeCommands,
+};

@@ -13,26 +13,12 @@
 
 namespace {
 
-const char* TraceHelp =
-    "Usage: zelvane-kit trace [--frames N]\n"
-    "\n"
-    "Runs the show headless on the files in the current folder and prints one line per frame:\n"
-    "  <frame> <main> <background> <palette>\n"
-    "the frame number from 1, then CRC-32s of the main image's pixels as presented at the end of\n"
-    "the frame, of the background image's pixels as presented at its start, and of the main\n"
-    "image's 1,024 palette bytes.\n"
-    "\n"
-    "Options:\n"
-    "  --frames N   stop after N frames (N >= 1)\n"
-    "  -h, --help   show this help\n";
+constexpr KitOption TraceOptions[] = {
+    Number("--frames", "N", 1, 1000000000, 0, "stop after N frames", "all"),
+};
 
-}  // namespace
-
-int TraceCommand(int argc, char** argv) {
-  long limit = 0;
-  const int parsed = ParseKitCommandLine("trace", TraceHelp, argc, argv,
-                                         {{"--frames", &limit, nullptr, 1, 1000000000}}, {}, {});
-  if (parsed >= 0) return parsed;
+int Trace(const KitArguments& arguments) {
+  const long limit = arguments.Number("--frames");
 
   uint32_t background = 0;
   int failure = 0;
@@ -55,3 +41,21 @@ int TraceCommand(int argc, char** argv) {
   const int code = harness::ReportOutcome("trace", harness::RunShow(frames, observer));
   return failure ? failure : code;
 }
+
+}  // namespace
+
+const KitCommand TraceCommand = {
+    "trace",
+    "run the show headless and print one checksum line per frame",
+    {},
+    TraceOptions,
+    "Runs the show headless on the files in the current folder and prints one line per frame:\n"
+    "  <frame> <main> <background> <palette>\n"
+    "the frame number from 1, then CRC-32s of the main image's pixels as presented at the end of\n"
+    "the frame, of the background image's pixels as presented at its start, and of the main\n"
+    "image's 1,024 palette bytes.\n",
+    nullptr,
+    true,
+    Trace,
+    {},
+};

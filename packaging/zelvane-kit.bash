@@ -1,5 +1,5 @@
-# bash completion for zelvane-kit. The commands and options come from the kit's own help, so
-# they are always the installed kit's.
+# bash completion for zelvane-kit. The commands come from the kit's help, the options from its
+# tables ('zelvane-kit help --options'), so they are always the installed kit's.
 _zelvane_kit() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
   local kit=${COMP_WORDS[0]} command=${COMP_WORDS[1]:-} words
@@ -11,10 +11,13 @@ _zelvane_kit() {
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
     return
   fi
-  # shape's subcommands: the indented names of its help.
+  # Each option a line: command, option, value, help, by tabs.
+  local table
+  table=$("$kit" help --options 2>/dev/null)
+  # shape's subcommands: the second words of its rows.
   local subs="" sub=""
   if [ "$command" = shape ] || { [ "$command" = help ] && [ "${COMP_WORDS[2]:-}" = shape ]; }; then
-    subs=$("$kit" shape --help 2>/dev/null | sed -n 's/^  \([a-z-]*\)  .*/\1/p')
+    subs=$(awk -F '\t' '$1 ~ /^shape / { split($1, w, " "); print w[2] }' <<<"$table" | sort -u)
   fi
   if [ "$command" = help ]; then
     if [ "$COMP_CWORD" -eq 2 ]; then
@@ -36,18 +39,22 @@ _zelvane_kit() {
   for ((i = 2; i < COMP_CWORD; i++)); do
     [ "${COMP_WORDS[i]}" = -- ] && { mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return; }
   done
-  # Options: every --name in the command's help; those shown with a FILE take a file name.
-  local help
-  help=$("$kit" $command $sub --help 2>/dev/null)
+  local rows
+  rows=$(awk -F '\t' -v name="$command${sub:+ $sub}" '$1 == name' <<<"$table")
   if [[ $cur == -* ]]; then
-    words=$(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+    words=$(cut -f 2 <<<"$rows" | grep -- '^--' | sort -u)
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     return
   fi
-  if [[ $prev == --* ]] && grep -q -- "$prev [A-Z]" <<<"$help" &&
-     ! grep -q -- "$prev [A-Z]*FILE\|$prev OTHER" <<<"$help"; then
-    return  # a number follows
-  fi
+  # After an option with a value: a folder for DIR, a file for a FILE, nothing for a number.
+  local value
+  value=$(awk -F '\t' -v option="$prev" '$2 == option { print $3; exit }' <<<"$rows")
+  case $value in
+    "") ;;
+    DIR) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+    *FILE | *.frm) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    *) return ;;  # a number follows
+  esac
   mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 }
 complete -o filenames -F _zelvane_kit zelvane-kit

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -454,6 +455,71 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
   }
   EXPECT_FALSE(fs::exists("x.png"));
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// -C DIR and --dir DIR: every command that reads the show's files runs as if started in DIR, so
+// its outputs land there too; one that reads none refuses the option.
+TEST_F(Capture, TheShowFolderIsChosenWithDir) {
+  fs::create_directory("show");
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.is_regular_file()) fs::rename(entry.path(), "show" / entry.path().filename());
+  fs::create_directory("empty");
+  const std::vector<std::string> sample = SampleTrace();
+  const struct {
+    const char* arguments;
+    int code;
+    std::function<void(const KitResult&)> check;
+  } cases[] = {
+      {"trace -C show --frames 5", 0,
+       [&](const KitResult& run) {
+         EXPECT_EQ(run.out, sample[0] + "\n" + sample[1] + "\n" + sample[2] + "\n" + sample[3] +
+                                "\n" + sample[4] + "\n");
+       }},
+      {"trace --frames=2 --dir=show", 0,
+       [&](const KitResult& run) { EXPECT_EQ(run.out, sample[0] + "\n" + sample[1] + "\n"); }},
+      {"frame 3 here.png --dir show", 0,
+       [](const KitResult&) {
+         EXPECT_TRUE(fs::exists("show/here.png"));
+         EXPECT_FALSE(fs::exists("here.png"));
+       }},
+      {"render frames -C show --to 2", 0,
+       [](const KitResult&) { EXPECT_TRUE(fs::exists("show/frames/frame-0002.png")); }},
+      {"bench --runs 1 -C show", 0,
+       [](const KitResult& run) { EXPECT_NE(run.out.find("frames 1930"), std::string::npos); }},
+      // The last one counts, as with the shell's own cd.
+      {"trace -C nowhere -C show --frames 1", 0,
+       [&](const KitResult& run) { EXPECT_EQ(run.out, sample[0] + "\n"); }},
+      {"trace -C empty --frames 1", 1,
+       [](const KitResult& run) { EXPECT_NE(run.err.find("quorl.frm"), std::string::npos); }},
+      {"trace -C nowhere", 2,
+       [](const KitResult& run) {
+         EXPECT_NE(run.err.find("cannot read the show's files in 'nowhere'"), std::string::npos);
+       }},
+      {"trace -C show/1.frm", 2, nullptr},
+      {"trace -C", 2,
+       [](const KitResult& run) {
+         EXPECT_NE(run.err.find("-C needs a value"), std::string::npos);
+       }},
+      {"shape info -C show show/1.frm", 2,
+       [](const KitResult& run) {
+         EXPECT_NE(run.err.find("unknown option '-C'"), std::string::npos);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const KitResult run = RunKitWords(c.arguments);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == 2) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    if (c.check) c.check(run);
+  }
+  // Frame 3 from the folder is frame 3 run there.
+  fs::current_path("show");
+  const KitResult there = RunKitWords("frame 3 there.png");
+  fs::current_path("..");
+  ASSERT_EQ(there.code, 0);
+  EXPECT_TRUE(ReadText("show/here.png") == ReadText("show/there.png"));
 }
 
 // help, help COMMAND [SUB] and COMMAND [SUB] --help print the same, and every help ends with the

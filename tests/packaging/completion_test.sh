@@ -4,7 +4,7 @@
 set -euo pipefail
 kit=$1
 completion=$2
-export PATH="$(dirname "$kit"):$PATH"
+export PATH="$(cd "$(dirname "$kit")" && pwd):$PATH"
 # shellcheck source=/dev/null
 source "$completion"
 failed=0
@@ -32,4 +32,13 @@ check "--font" shape from-text Hallo out.frm --fo
 check "--max-pixels" shape from-image x.png y.frm --ma
 check "" record out.mp4 --fps ""
 check "" play --scale ""
+check "--dir" trace --d
+# After -C or --dir only folders; after --font any file.
+cd "$(mktemp -d)"
+mkdir show-folder
+touch show-file font.ttf
+check "show-folder" trace -C sh
+check "show-folder" frame 1 x.png --dir sh
+check "font.ttf" shape from-text Hallo out.frm --font fo
+rm -r "$PWD"
 exit $failed
