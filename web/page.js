@@ -3,15 +3,17 @@
 // the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts.
 'use strict';
 
-const FRAMES = 1930;
-const WIDTH = 1024, HEIGHT = 790;
-const SHAPES = ['quorl.frm', '1.frm', 'kreis.frm', 'c64.frm', 'kreis2.frm', 'mirevan.frm'];
-const FILES = [...SHAPES, '01.bmp'];
+// The show's facts, from the module once it is loaded (web/page_checks.cpp): its frames, the
+// window's size and the show image's, its files in the order it reads them, its shapes.
+let FRAMES = 0, WIDTH = 0, HEIGHT = 0, SHOW_WIDTH = 0, SHOW_HEIGHT = 0;
+let FILES = [], SHAPES = [];
+const TILE_SHEET = '01.bmp';
 // The frame that shows each shape alone, the morph at one end.
 const SHAPE_FRAME = {'1.frm': 1, 'quorl.frm': 256, 'kreis.frm': 511, 'c64.frm': 766,
                      'kreis2.frm': 1021, 'mirevan.frm': 1276};
+// Larger files, dropped or fetched, are refused before the show sees them.
 const LARGEST_FILE = 256 * 1024 * 1024;
-const FOLDER = '/show';
+const FOLDER = '/show', CHECKS = '/check';
 
 const $ = (id) => document.getElementById(id);
 const screen = $('screen');
@@ -19,7 +21,10 @@ const context = screen.getContext('2d', {alpha: false});
 const params = new URLSearchParams(location.search);
 
 let zelvane = null;           // the module
-const files = new Map();      // name -> {bytes: Uint8Array or null (missing), source: text}
+// name -> {bytes: Uint8Array or null (missing), source: text, problem: why the show's readers
+// refuse it, in English, or ''}
+const files = new Map();
+let view = 'window';          // the canvas shows the whole window, or 'show': the show image alone
 
 // The show's run, and what the page wants of it.
 const run = {
@@ -45,17 +50,23 @@ let shownCount = 0, shownSince = performance.now();
 
 // --- the module's questions --------------------------------------------------------------------
 
+// Drawn: the closing picture, the frame a jump goes to, a paced frame when it is due, and at
+// any speed a frame whenever the screen has refreshed since the last one drawn.
 function wantsFrame(frame) {
   if (run.ending || run.tracing) return 0;
+  if (frame >= FRAMES) return 1;
   if (want.target !== null) return frame >= want.target ? 1 : 0;
   if (!want.playing) return 1;
-  if (want.fps > 0) return frame >= dueFrame(performance.now()) ? 1 : 0;
+  if (want.fps > 0 && frame >= dueFrame(performance.now())) return 1;
   return want.paintWanted ? 1 : 0;
 }
 
 function frameShown(frame, drawn, wake) {
   run.frame = frame;
-  if (drawn) paint();
+  if (drawn) {
+    paint();
+    want.paintWanted = false;
+  }
   if (run.ending) return wake(1);
   // The closing picture is the last frame and stays on the canvas; past it the show only ends.
   if (frame >= FRAMES && !run.tracing) {
@@ -78,18 +89,33 @@ function frameShown(frame, drawn, wake) {
   if (!want.playing) return park(wake);
   if (drawn) showCounter(frame);
   if (want.fps > 0) return pace(frame, wake);
-  if (drawn) want.paintWanted = false;
   return breathe(now, 8, wake);
 }
 
+// The show's own report, as the desktop shows it, and below it a line in English naming the
+// file: the first, in the order the show reads them, that its readers refuse.
 function report(text) {
   if (run.ending) return;
   run.failed = true;
   $('report').textContent = text;
   $('report').hidden = false;
   $('error-text').textContent = text;
+  const name = FILES.find((n) => files.get(n) && files.get(n).problem);
+  const file = name && files.get(name);
+  $('error-english').textContent = file
+      ? `The show file ${name} (${file.source}) ${file.problem}; drop a good copy of it, or use ` +
+        '"Sample files again".'
+      : 'The show stopped on one of its files (see its report above).';
   const dialog = $('error-dialog');
   if (!dialog.open) dialog.showModal();
+}
+
+function clearReport() {
+  $('report').textContent = '';
+  $('report').hidden = true;
+  $('error-text').textContent = '';
+  $('error-english').textContent = '';
+  if ($('error-dialog').open) $('error-dialog').close();
 }
 
 // Goes on at once, or after a turn of the event loop once `slice` ms of work have passed.
@@ -159,24 +185,50 @@ function pace(frame, wake) {
 
 // --- drawing -----------------------------------------------------------------------------------
 
-function paint() {
+// The window image as the module last drew it.
+function windowImage() {
   const pixels = new Uint8ClampedArray(zelvane.HEAPU8.buffer, zelvane._zelvane_window_rgba(),
                                        WIDTH * HEIGHT * 4);
-  context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+  return new ImageData(pixels, WIDTH, HEIGHT);
+}
+
+function paint() {
+  drawWindow();
   screen.dataset.frame = run.frame;
   ++shownCount;
 }
 
-// Whole device pixels per show pixel, as many as fit; the canvas is never smoothed.
+// The canvas holds the whole window, or in the show view its top left: the show image.
+function drawWindow() {
+  context.putImageData(windowImage(), 0, 0, 0, 0, screen.width, screen.height);
+}
+
+function setView(name) {
+  view = name === 'show' ? 'show' : 'window';
+  const [width, height] = view === 'show' ? [SHOW_WIDTH, SHOW_HEIGHT] : [WIDTH, HEIGHT];
+  if (screen.width !== width || screen.height !== height) {
+    screen.width = width;
+    screen.height = height;
+    if (screen.dataset.frame) drawWindow();
+  }
+  $('view').setAttribute('aria-pressed', String(view === 'show'));
+  fitScreen();
+}
+
+// As many whole device pixels per show pixel as fit beside the title, the controls and the
+// notes; where not even one fits (a phone), as much as fits. The canvas is never smoothed.
 function fitScreen() {
   const stage = $('stage');
   const full = document.fullscreenElement === stage;
+  const others = ['header', 'controls', 'notes'].reduce((sum, id) =>
+      sum + (id === 'header' ? document.querySelector('#player > header') : $(id)).offsetHeight, 0);
+  const width = stage.clientWidth, height = full ? stage.clientHeight : window.innerHeight - others;
+  let scale = Math.min(width / screen.width, height / screen.height);
+  if (!(scale > 0)) return;
   const ratio = window.devicePixelRatio || 1;
-  const width = (full ? screen.parentElement.clientWidth : stage.clientWidth) * ratio;
-  const height = window.innerHeight * ratio;
-  const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
-  screen.style.width = `${WIDTH * scale / ratio}px`;
-  screen.style.height = `${HEIGHT * scale / ratio}px`;
+  if (scale >= 1) scale = Math.floor(scale * ratio) / ratio;
+  screen.style.width = `${screen.width * scale}px`;
+  screen.style.height = `${screen.height * scale}px`;
 }
 
 function showCounter(frame, note) {
@@ -193,10 +245,23 @@ function statusText() {
 }
 
 function updateButtons() {
-  $('play').textContent = want.playing && run.active ? 'Pause' : 'Play';
+  const playing = want.playing && run.active;
+  $('play').textContent = playing ? 'Pause' : 'Play';
+  if (playing) $('motion-notice').hidden = true;
   document.body.dataset.state = run.failed ? 'failed' : run.ended ? 'ended'
       : !run.active ? 'stopped' : run.wake && !want.playing ? 'paused' : 'running';
   $('status').textContent = want.target !== null ? $('status').textContent : statusText();
+  announce();
+}
+
+// For screen readers, politely and only when the state changes: never a line per frame.
+function announce() {
+  const state = document.body.dataset.state;
+  const text = state === 'failed' ? `stopped by an error at frame ${run.frame}`
+      : state === 'ended' ? `the end: frame ${run.frame} of ${FRAMES}`
+      : state === 'paused' && want.target === null ? `paused at frame ${run.frame} of ${FRAMES}`
+      : state === 'running' && want.target === null ? 'playing' : null;
+  if (text !== null && $('announce').textContent !== text) $('announce').textContent = text;
 }
 
 setInterval(() => {
@@ -239,9 +304,10 @@ function startRun(wishes = {}) {
 // A run of the show on the current files, shown from `target` (paused there unless playing).
 function beginRun({target = null, playing = want.playing, tracing = false}) {
   writeFiles();
+  clearReport();
   // A new window: black until its first frame.
   context.fillStyle = '#000';
-  context.fillRect(0, 0, WIDTH, HEIGHT);
+  context.fillRect(0, 0, screen.width, screen.height);
   delete screen.dataset.frame;
   Object.assign(run, {active: true, frame: 0, wake: null, ending: false, ended: false,
                       failed: false, tracing});
@@ -307,6 +373,9 @@ function seek(frame) {
 }
 
 function restart() {
+  clearReport();
+  clearNotice();
+  $('choose').value = '';
   if (want.playing || !run.active) startRun({playing: true});
   else startRun({target: 1, playing: false});
 }
@@ -322,16 +391,86 @@ function writeFiles() {
   }
 }
 
+// What the show's own reader for `name` says of these bytes (null: no file): '' when it takes
+// them, else the problem in English.
+function checkFile(name, bytes) {
+  const path = `${CHECKS}/${name}`;
+  if (bytes) zelvane.FS.writeFile(path, bytes);
+  // Called directly, not through ccall, which would wait for a show suspended between frames.
+  const text = new TextEncoder().encode(`${path}\0`);
+  const pointer = zelvane._malloc(text.length);
+  try {
+    zelvane.HEAPU8.set(text, pointer);
+    return zelvane.UTF8ToString(zelvane._zelvane_check_file(pointer, name === TILE_SHEET ? 1 : 0));
+  } finally {
+    zelvane._free(pointer);
+    if (bytes) zelvane.FS.unlink(path);
+  }
+}
+
+function setFile(name, bytes, source, problem = checkFile(name, bytes)) {
+  files.set(name, {bytes, source, problem});
+}
+
+// A file of the site, read no further than the page's limit: {bytes} (null when missing) or
+// {tooLarge: true}.
+async function fetchFile(url) {
+  const response = await fetch(url, {cache: 'no-cache', mode: 'same-origin', credentials: 'same-origin'});
+  if (!response.ok) return {bytes: null};
+  const declared = Number(response.headers.get('Content-Length'));
+  if (declared > LARGEST_FILE) {
+    response.body.cancel().catch(() => {});
+    return {tooLarge: true};
+  }
+  const reader = response.body.getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > LARGEST_FILE) {
+      reader.cancel().catch(() => {});
+      return {tooLarge: true};
+    }
+    parts.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return {bytes};
+}
+
 async function loadFolder(base) {
   await Promise.all(FILES.map(async (name) => {
-    let bytes = null;
+    let got = {bytes: null};
     try {
-      const response = await fetch(base + name, {cache: 'no-cache'});
-      if (response.ok) bytes = new Uint8Array(await response.arrayBuffer());
+      got = await fetchFile(base + name);
     } catch (e) { /* missing */ }
-    files.set(name, {bytes, source: bytes ? base + name : `missing from ${base}`});
+    if (got.tooLarge) {
+      setFile(name, null, `${base}${name}, refused`, 'is too large for the page (over 256 MiB)');
+    } else {
+      setFile(name, got.bytes, got.bytes ? base + name : `missing from ${base}`);
+    }
   }));
   showFiles();
+}
+
+// ?files= names a folder of this site; anything else is refused, and the samples are used.
+function filesFolder(text) {
+  let url;
+  try {
+    url = new URL(text.endsWith('/') ? text : `${text}/`, location.href);
+  } catch (e) {
+    return null;
+  }
+  if (url.origin !== location.origin) return null;
+  url.search = '';
+  url.hash = '';
+  return url.href;
 }
 
 function showFiles() {
@@ -339,8 +478,11 @@ function showFiles() {
   body.replaceChildren(...FILES.map((name) => {
     const row = document.createElement('tr');
     const file = files.get(name);
+    const problem = file && file.problem;
+    row.className = problem ? 'refused' : '';
     for (const text of [name, file ? file.source : '', file && file.bytes
-        ? `${file.bytes.length.toLocaleString('en')} bytes` : '']) {
+        ? `${file.bytes.length.toLocaleString('en')} bytes` : '',
+        problem ? `refused: it ${problem}` : 'taken']) {
       const cell = document.createElement('td');
       cell.textContent = text;
       row.append(cell);
@@ -349,23 +491,39 @@ function showFiles() {
   }));
 }
 
+// Refusals of the page itself (too large, unreadable): they stay until the next action.
+function showNotice(text) {
+  $('file-notice').textContent = text;
+  $('file-notice').hidden = false;
+}
+
+function clearNotice() {
+  $('file-notice').textContent = '';
+  $('file-notice').hidden = true;
+}
+
 async function takeFiles(list) {
-  const taken = [];
+  clearNotice();
+  const taken = [], refused = [];
   for (const file of list) {
     const lower = file.name.toLowerCase();
     let name = FILES.find((n) => n === lower);
-    if (!name) name = lower.endsWith('.bmp') ? '01.bmp' : $('drop-slot').value;
+    if (!name) name = lower.endsWith('.bmp') ? TILE_SHEET : $('drop-slot').value;
     if (file.size > LARGEST_FILE) {
-      $('status').textContent = `${file.name} is too large for the page (over 256 MiB)`;
+      refused.push(`${file.name} is too large for the page (over 256 MiB).`);
       continue;
     }
+    let bytes;
     try {
-      files.set(name, {bytes: new Uint8Array(await file.arrayBuffer()), source: `your ${file.name}`});
-      taken.push(name);
+      bytes = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      $('status').textContent = `${file.name} cannot be read`;
+      refused.push(`${file.name} cannot be read (a folder, or a file the browser may not open).`);
+      continue;
     }
+    setFile(name, bytes, `your ${file.name}`);
+    taken.push(name);
   }
+  if (refused.length) showNotice(refused.join(' '));
   if (!taken.length) return;
   showFiles();
   startRun({playing: true});
@@ -437,7 +595,8 @@ function previewShape(bytes) {
 function useWordShape() {
   if (!wordShape) return;
   const slot = $('word-slot').value;
-  files.set(slot, {bytes: wordShape.bytes, source: `the word "${wordShape.word}"`});
+  clearNotice();
+  setFile(slot, wordShape.bytes, `the word "${wordShape.word}"`);
   showFiles();
   startRun({target: SHAPE_FRAME[slot], playing: false});
   $('stage').scrollIntoView({behavior: 'smooth'});
@@ -459,9 +618,16 @@ function downloadWordShape() {
   download(wordShape.bytes, `${name || 'word'}.frm`, 'application/octet-stream');
 }
 
+// The whole window as drawn for the frame on the canvas, in either view.
 function saveFrame() {
-  screen.toBlob((blob) => {
-    if (blob) download(blob, `zelvane-frame-${String(run.frame).padStart(4, '0')}.png`, 'image/png');
+  const frame = screen.dataset.frame;
+  if (!frame) return;
+  const picture = document.createElement('canvas');
+  picture.width = WIDTH;
+  picture.height = HEIGHT;
+  picture.getContext('2d').putImageData(windowImage(), 0, 0);
+  picture.toBlob((blob) => {
+    if (blob) download(blob, `zelvane-frame-${frame.padStart(4, '0')}.png`, 'image/png');
   }, 'image/png');
 }
 
@@ -477,6 +643,7 @@ function wire() {
     for (const name of SHAPES) select.append(new Option(name, name));
   }
   $('word-slot').value = 'kreis.frm';
+  $('timeline').max = FRAMES;
   $('play').onclick = playOrPause;
   $('step').onclick = step;
   $('restart').onclick = restart;
@@ -486,10 +653,21 @@ function wire() {
     startPace(run.frame, performance.now());
     want.paintWanted = true;
   };
+  $('view').onclick = () => setView(view === 'show' ? 'window' : 'show');
   $('fullscreen').onclick = toggleFullscreen;
   $('save').onclick = saveFrame;
+  $('motion-play').onclick = () => {
+    $('motion-notice').hidden = true;
+    if (!(want.playing && run.active)) playOrPause();
+    screen.focus();
+  };
+  // A tap or a click on the show plays or pauses it.
+  screen.addEventListener('click', playOrPause);
   $('choose').onchange = () => takeFiles([...$('choose').files]);
   $('samples').onclick = async () => {
+    clearNotice();
+    clearReport();
+    $('choose').value = '';
     await loadFolder('samples/');
     startRun({playing: true});
   };
@@ -498,10 +676,13 @@ function wire() {
   $('word-use').onclick = useWordShape;
   $('word-download').onclick = downloadWordShape;
 
+  // The show's keys, wherever the focus is but in a field that takes them itself: a focused
+  // button keeps Space and Enter, which press it.
   document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey || $('error-dialog').open) return;
     const target = event.target;
-    if (target.matches('input[type=text], select, textarea')) return;
+    if (target.matches('input:not([type=range]), select, textarea, [contenteditable]')) return;
+    if ((event.key === ' ' || event.key === 'Enter') && target.closest('button, a, summary')) return;
     if (target.matches('input[type=range]') && event.key === 'ArrowRight') event.preventDefault();
     switch (event.key) {
       case ' ': playOrPause(); break;
@@ -523,12 +704,14 @@ function wire() {
     takeFiles([...event.dataTransfer.files]);
   });
   window.addEventListener('resize', fitScreen);
+  const others = new ResizeObserver(fitScreen);
+  for (const id of ['controls', 'notes']) others.observe($(id));
+  others.observe(document.querySelector('#player > header'));
   document.addEventListener('fullscreenchange', fitScreen);
   requestAnimationFrame(function refresh() {
     want.paintWanted = true;
     requestAnimationFrame(refresh);
   });
-  fitScreen();
 }
 
 // A slip in the page's own code must not reach the show's module.
@@ -543,8 +726,28 @@ function guarded(callback, fallback) {
   };
 }
 
+function learnShowFacts() {
+  FRAMES = zelvane._zelvane_frame_count();
+  WIDTH = zelvane._zelvane_window_width();
+  HEIGHT = zelvane._zelvane_window_height();
+  SHOW_WIDTH = zelvane._zelvane_show_image_width();
+  SHOW_HEIGHT = zelvane._zelvane_show_image_height();
+  FILES = [];
+  for (let i = 0, name; (name = zelvane._zelvane_show_file(i)); ++i) FILES.push(zelvane.UTF8ToString(name));
+  SHAPES = FILES.filter((name) => name !== TILE_SHEET);
+}
+
+// Paced at F frames per second; 0, an infinite or a meaningless rate is as fast as possible.
+function speedFromUrl() {
+  const asked = Number(params.get('fps'));
+  const fps = Number.isFinite(asked) && asked > 0 ? asked : 0;
+  want.fps = fps;
+  const option = [...$('speed').options].find((o) => Number(o.value) === fps);
+  if (!option) $('speed').append(new Option(`${fps} frames/s`, String(fps)));
+  $('speed').value = String(fps);
+}
+
 async function main() {
-  wire();
   $('status').textContent = 'loading';
   zelvane = await createZelvane({
     zelvaneWantsFrame: guarded(wantsFrame, 0),
@@ -560,19 +763,29 @@ async function main() {
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
+  learnShowFacts();
+  wire();
+  // A phone held upright shows the show image alone unless asked otherwise.
+  const upright = matchMedia('(max-width: 760px) and (orientation: portrait)').matches;
+  setView(params.get('view') || (upright ? 'show' : 'window'));
   zelvane.FS.mkdir(FOLDER);
+  zelvane.FS.mkdir(CHECKS);
   zelvane.FS.chdir(FOLDER);
-  let base = params.get('files') || 'samples/';
-  if (!base.endsWith('/')) base += '/';
-  await loadFolder(base);
-
-  if (params.has('fps')) {
-    const fps = Math.max(0, Number(params.get('fps')) || 0);
-    want.fps = fps;
-    const option = [...$('speed').options].find((o) => Number(o.value) === fps);
-    if (!option) $('speed').append(new Option(`${fps} frames per second`, String(fps)));
-    $('speed').value = String(fps);
+  let base = 'samples/';
+  if (params.has('files')) {
+    base = filesFolder(params.get('files'));
+    if (!base) {
+      showNotice(`?files= may only name a folder of this site, not ${params.get('files')}; ` +
+                 'the sample files are shown instead.');
+      base = 'samples/';
+    }
   }
+  await loadFolder(base);
+  if (params.has('fps')) speedFromUrl();
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn(e));
+  }
+
   if (params.has('trace')) {
     const trace = $('trace');
     trace.hidden = false;
@@ -584,6 +797,12 @@ async function main() {
   if (params.has('frame')) {
     const frame = Math.max(1, Math.min(FRAMES, Math.floor(Number(params.get('frame'))) || 1));
     startRun({target: frame, playing: false});
+    return;
+  }
+  // For people whom flashes can harm: the first frame, a word of warning and a button to play.
+  if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
+    $('motion-notice').hidden = false;
+    startRun({target: 1, playing: false});
     return;
   }
   startRun({playing: true});

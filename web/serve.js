@@ -1,5 +1,7 @@
 // A static file server for the page, on 127.0.0.1 only: node serve.js FOLDER [PORT]
-// (port 0 picks a free one). Prints the address once it listens.
+// (port 0 picks a free one). Prints the address once it listens. It serves the regular files
+// inside FOLDER and nothing else: any other path is 400 (malformed) or 404, and no request,
+// however odd, stops it.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -15,39 +17,95 @@ if (!fs.existsSync(path.join(root, 'index.html'))) {
   console.error(`serve.js: no index.html in ${root} (run scripts/web)`);
   process.exit(2);
 }
+const realRoot = fs.realpathSync(root);
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
   '.bmp': 'image/bmp', '.frm': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json', '.ico': 'image/x-icon',
 };
 
-const server = http.createServer((request, response) => {
+function fail(response, status) {
+  if (response.headersSent) {
+    response.destroy();
+    return;
+  }
+  response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8'})
+      .end(status === 404 ? 'not found\n' : 'bad request\n');
+}
+
+// The file a request path names, or a status: 400 for a path that is no path, 404 for one that
+// leads nowhere this server shows.
+function fileFor(url) {
+  if (typeof url !== 'string' || !url.startsWith('/')) return 400;
   let name;
   try {
-    name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    name = decodeURIComponent(new URL(url, 'http://localhost').pathname);
   } catch (e) {
-    response.writeHead(400).end();
-    return;
+    return 400;
   }
+  // NUL and backslashes mean nothing in a file name here, and the system would refuse or
+  // misread them.
+  if (/[\0\\]/.test(name)) return 400;
   if (name.endsWith('/')) name += 'index.html';
   const file = path.join(root, path.normalize(name));
-  if (file !== root && !file.startsWith(root + path.sep)) {
-    response.writeHead(403).end();
+  if (!file.startsWith(root + path.sep)) return 404;
+  return file;
+}
+
+function serve(request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, {Allow: 'GET, HEAD'}).end();
     return;
   }
-  fs.readFile(file, (error, data) => {
-    if (error) {
-      response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+  const file = fileFor(request.url);
+  if (typeof file === 'number') {
+    fail(response, file);
+    return;
+  }
+  // Only regular files, and only inside the folder also after links are followed.
+  fs.realpath(file, (error, real) => {
+    if (error || !real.startsWith(realRoot + path.sep)) {
+      fail(response, 404);
       return;
     }
-    response.writeHead(200, {
-      'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+    fs.stat(real, (statError, info) => {
+      if (statError || !info.isFile()) {
+        fail(response, 404);
+        return;
+      }
+      // Streamed: a visitor's reader may stop early (the page refuses files over its limit).
+      const stream = fs.createReadStream(real);
+      stream.on('error', () => fail(response, 404));
+      stream.on('open', () => {
+        response.writeHead(200, {
+          'Content-Type': types[path.extname(real).toLowerCase()] || 'application/octet-stream',
+          'Content-Length': info.size,
+          'Cache-Control': 'no-cache',
+        });
+        if (request.method === 'HEAD') {
+          stream.destroy();
+          response.end();
+        } else {
+          stream.pipe(response);
+        }
+      });
     });
-    response.end(data);
   });
-});
+}
 
+const server = http.createServer((request, response) => {
+  try {
+    serve(request, response);
+  } catch (e) {
+    fail(response, 400);
+  }
+});
+// A request node's parser cannot read at all.
+server.on('clientError', (error, socket) => {
+  if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+  else socket.destroy();
+});
 server.on('error', (error) => {
   console.error(`serve.js: cannot serve on 127.0.0.1:${port}: ${error.code || error.message}`);
   process.exit(1);

@@ -29,7 +29,9 @@ function showFolder(spoil = () => {}) {
 }
 
 function run(program, args, folder) {
-  const result = spawnSync(program, args, {cwd: folder, encoding: 'utf8', maxBuffer: 1 << 26});
+  // A hang is a failure, not a stalled test run.
+  const result = spawnSync(program, args, {cwd: folder, encoding: 'utf8', maxBuffer: 1 << 26,
+                                           timeout: 120000});
   if (result.error) throw result.error;
   return {code: result.status, out: result.stdout, err: result.stderr};
 }
@@ -105,4 +107,4 @@ function differingPixels(a, b) {
 }
 
 module.exports = {source, webBuild, nativeKit, assets, showFiles, sampleTrace, scratch, showFolder,
-                  nativeTrace, webTrace, parseReport, nativeFrame, readPng, differingPixels};
+                  run, nativeTrace, webTrace, parseReport, nativeFrame, readPng, differingPixels};

@@ -27,6 +27,21 @@ test('trace --frames stops where asked; a bad command line is exit code 2', () =
   }
 });
 
+test('standard output closed: the kit fails with exit code 3 as the native kit does', () => {
+  const closed = (program, ...args) =>
+    h.run('bash', ['-c', '"$@" >&-', '-', program, ...args, 'trace', '--frames', '3'], h.assets);
+  const web = closed(process.execPath, path.join(h.webBuild, 'zelvane-kit.js'));
+  const native = closed(h.nativeKit);
+  assert.strictEqual(native.code, 3, native.err);
+  assert.strictEqual(web.code, native.code, web.err);
+  // The native kit's buffer fails at the end, the node kit's first line at once (with a reason).
+  assert.ok(web.err.startsWith(native.err.trimEnd()), web.err);
+  // /dev/null is no closed output.
+  const devNull = h.run('bash', ['-c', '"$@" >/dev/null', '-', process.execPath,
+                                 path.join(h.webBuild, 'zelvane-kit.js'), 'trace', '--frames', '3'], h.assets);
+  assert.deepStrictEqual([devNull.code, devNull.err], [0, '']);
+});
+
 // The spoilt folders every kit comparison shares (tests/spoilt_folders.sh: a name and a shell
 // command run in a copy of the samples), then a few more of this build's own.
 const shared = execFileSync('bash', ['-c', 'source "$1"; printf "%s\\n" "${spoilt_folders[@]}"', '-',
@@ -38,8 +53,15 @@ const shared = execFileSync('bash', ['-c', 'source "$1"; printf "%s\\n" "${spoil
                                                           {cwd: folder, env: {...process.env, assets: h.assets}})];
     });
 const write = (name, bytes) => (folder) => fs.writeFileSync(path.join(folder, name), bytes);
+// A named pipe in place of a show file would make a careless reader wait for a writer forever.
+const pipe = (name) => (folder) => {
+  fs.rmSync(path.join(folder, name));
+  execFileSync('mkfifo', [path.join(folder, name)]);
+};
 const spoilt = [
   ...shared,
+  ['quorl.frm a named pipe', pipe('quorl.frm')],
+  ['01.bmp a named pipe', pipe('01.bmp')],
   ['1.frm empty', write('1.frm', Buffer.alloc(0))],
   ['01.bmp of 1 byte', write('01.bmp', Buffer.from([66]))],
   ...['found-2pow31-rows.bmp', 'huge-rle.bmp', 'offset-past-end.bmp'].map((bomb) =>

@@ -3,73 +3,27 @@
 // spoilt file, a shape made from a word, the keys, and the paced frame rate (reported only).
 'use strict';
 const assert = require('node:assert');
-const {spawn, execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const {test, before, after} = require('node:test');
 const h = require('./helpers');
 
-const {chromium} = require(require.resolve('playwright-core', {paths: [path.join(h.webBuild, 'node')]}));
+const {shots, serve, launch, stopServers, openPage, canvasAt, drop} = require('./browser');
 
-let server, address, browser;
-const shots = path.join(h.webBuild, 'web-tests');
+let address, browser;
 
 before(async () => {
-  server = spawn(process.execPath, [path.join(h.source, 'web/serve.js'), path.join(h.webBuild, 'site'), '0'],
-                 {stdio: ['ignore', 'pipe', 'inherit']});
-  address = await new Promise((resolve, reject) => {
-    server.stdout.on('data', (chunk) => {
-      const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(String(chunk));
-      if (match) resolve(match[1]);
-    });
-    server.on('exit', () => reject(new Error('the server stopped')));
-  });
-  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
-  // Chromium's sandbox does not start as root; elsewhere it stays on.
-  browser = await chromium.launch({executablePath, chromiumSandbox: process.getuid() !== 0});
-  fs.mkdirSync(shots, {recursive: true});
+  address = await serve();
+  browser = await launch();
 });
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.kill();
+  stopServers();
 });
 
-async function open(query = '', viewport = {width: 1100, height: 1000}) {
-  const page = await browser.newPage({viewport, acceptDownloads: true});
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  page.problems = problems;
-  await page.goto(address + query);
-  return page;
-}
-
-// The canvas as RGB bytes once it shows `frame` and the show waits there.
-async function canvasAt(page, frame, state = 'paused') {
-  await page.waitForSelector(`#screen[data-frame="${frame}"]`, {timeout: 60000});
-  await page.waitForSelector(`body[data-state="${state}"]`, {timeout: 60000});
-  const rgb = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const out = new Uint8Array(rgba.length / 4 * 3);
-    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) out.set(rgba.subarray(i, i + 3), j);
-    let text = '';
-    for (let i = 0; i < out.length; i += 0x8000) text += String.fromCharCode(...out.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  return Buffer.from(rgb, 'base64');
-}
-
-// Drops files on the page as a visitor's file manager would: [{name, bytes}].
-async function drop(page, list) {
-  const transfer = await page.evaluateHandle((files) => {
-    const data = new DataTransfer();
-    for (const {name, bytes} of files) data.items.add(new File([new Uint8Array(bytes)], name));
-    return data;
-  }, list.map(({name, bytes}) => ({name, bytes: [...bytes]})));
-  await page.dispatchEvent('#stage', 'dragover', {dataTransfer: transfer});
-  await page.dispatchEvent('#stage', 'drop', {dataTransfer: transfer});
-}
+const open = (query = '', viewport = {width: 1100, height: 1000}) =>
+  openPage(browser, address + query, {viewport});
 
 test('?trace runs the whole show in the page and gives the sample trace', async () => {
   const page = await open('?trace');
@@ -151,7 +105,8 @@ test('keys: Right steps a frame, Space plays and pauses, Home starts again', asy
   await page.selectOption('#speed', '60');
   const paced = Number(await page.getAttribute('#screen', 'data-frame'));
   await page.waitForFunction((from) => Number(document.getElementById('screen').dataset.frame) > from + 5, paced);
-  await page.click('#screen');
+  // The canvas has the focus (a click on it would pause the show by itself).
+  await page.focus('#screen');
   await page.keyboard.press('Space');
   await page.waitForSelector('body[data-state="paused"]');
   await page.keyboard.press('Home');

@@ -1,0 +1,291 @@
+// The page as a visitor meets it, in Debian's Chromium: the keys on focused controls, a click on
+// the show, reduced motion, the files checked as they come and the report's English line,
+// the layout at three window sizes, the show view, the end of an unpaced run, ?files= and its
+// limits, the icons.
+'use strict';
+const assert = require('node:assert');
+const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {test, before, after} = require('node:test');
+const h = require('./helpers');
+const {shots, serve, launch, stopServers, openPage, canvasAt, drop} = require('./browser');
+
+let address, browser;
+
+before(async () => {
+  address = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  stopServers();
+});
+
+const open = (query = '', options = {}) => openPage(browser, address + query, options);
+const frameOf = async (page) => Number(await page.getAttribute('#screen', 'data-frame'));
+
+test('a focused button does what it says on Space and Enter; the show keys act elsewhere', async () => {
+  const page = await open('?frame=100');
+  await canvasAt(page, 100);
+  let frame = 100;
+  for (const key of ['Space', 'Enter']) {
+    await page.focus('#step');
+    await page.keyboard.press(key);
+    await canvasAt(page, ++frame);
+  }
+  for (const key of ['Space', 'Enter']) {
+    await page.focus('#save');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press(key)]);
+    assert.strictEqual(download.suggestedFilename(), `zelvane-frame-0${frame}.png`, key);
+    assert.strictEqual(await page.getAttribute('body', 'data-state'), 'paused', key);
+  }
+  // On the canvas and on the page itself Space plays and pauses.
+  for (const focus of [() => page.focus('#screen'), () => page.evaluate(() => document.activeElement.blur())]) {
+    await focus();
+    await page.keyboard.press('Space');
+    await page.waitForSelector('body[data-state="running"]');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('body[data-state="paused"]');
+  }
+  // Paused, the frame is announced once, politely.
+  assert.match(await page.textContent('[role=status]#announce'), /^paused at frame \d+ of 1930$/);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('a click or a tap on the show pauses and resumes it', async () => {
+  for (const options of [{}, {hasTouch: true, isMobile: true, viewport: {width: 390, height: 844}}]) {
+    const page = await open('', options);
+    await page.waitForSelector('body[data-state="running"]');
+    const press = () => (options.hasTouch ? page.tap('#screen') : page.click('#screen'));
+    await press();
+    await page.waitForSelector('body[data-state="paused"]');
+    const paused = await frameOf(page);
+    await page.waitForTimeout(300);
+    assert.strictEqual(await frameOf(page), paused);
+    await press();
+    await page.waitForFunction((from) => Number(document.getElementById('screen').dataset.frame) > from, paused);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  }
+});
+
+test('reduced motion: paused on the first frame with a notice and a button to play', async () => {
+  const page = await open('', {reducedMotion: 'reduce'});
+  const first = await canvasAt(page, 1);
+  assert.strictEqual(h.differingPixels(first, h.nativeFrame(h.assets, 1)), 0);
+  assert.ok(await page.isVisible('#motion-notice'));
+  assert.match(await page.textContent('#flash-note'), /flare/);
+  await page.screenshot({path: path.join(shots, 'reduced-motion.png')});
+  await page.click('#motion-play');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
+  assert.ok(!(await page.isVisible('#motion-notice')));
+  await page.close();
+  // Without the setting the show plays at once; the note on flashes is there all the same.
+  const usual = await open();
+  await usual.waitForSelector('body[data-state="running"]');
+  assert.ok(await usual.isVisible('#flash-note'));
+  assert.ok(!(await usual.isVisible('#motion-notice')));
+  await usual.close();
+});
+
+test('a dropped file is checked at once; the report names it in English; the samples clear it', async () => {
+  const page = await open();
+  await page.waitForSelector('body[data-state="running"]');
+  // kreis.frm is read at frame 255, some seconds on: the list knows before the show does.
+  await page.setInputFiles('#choose', {name: 'kreis.frm', mimeType: 'application/octet-stream',
+                                       buffer: Buffer.from([1, 2, 3])});
+  const row = page.locator('#file-table tr', {hasText: 'kreis.frm'});
+  await row.locator('text=refused: it is empty or has an odd number of bytes').waitFor();
+  assert.strictEqual(await row.getAttribute('class'), 'refused');
+  assert.ok((await frameOf(page)) < 255, 'marked only once the show read it');
+  await page.waitForSelector('#error-dialog[open]', {timeout: 60000});
+  assert.strictEqual(h.parseReport(await page.textContent('#error-text')).message,
+                     'Versuch hinter dem Dateiende zu lesen.');
+  assert.strictEqual(await page.textContent('#error-english'),
+                     'The show file kreis.frm (your kreis.frm) is empty or has an odd number of bytes; ' +
+                     'drop a good copy of it, or use "Sample files again".');
+  await page.screenshot({path: path.join(shots, 'report-english.png')});
+  await page.click('#error-ok');
+  await page.click('#samples');
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
+  assert.strictEqual(await page.textContent('#report'), '');
+  assert.ok(!(await page.isVisible('#report')));
+  assert.strictEqual(await page.evaluate(() => document.getElementById('choose').files.length), 0);
+  assert.strictEqual(await page.locator('#file-table tr.refused').count(), 0);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('a file over 256 MiB is refused, and the refusal stays until the next action', async () => {
+  const big = path.join(h.scratch, 'big', 'quorl.frm');
+  fs.mkdirSync(path.dirname(big), {recursive: true});
+  fs.writeFileSync(big, '');
+  fs.truncateSync(big, 256 * 1024 * 1024 + 2);  // sparse: no disk space taken
+  const page = await open();
+  await page.waitForSelector('body[data-state="running"]');
+  await page.setInputFiles('#choose', big);
+  await page.waitForSelector('#file-notice:not([hidden])');
+  await page.waitForTimeout(1500);
+  assert.strictEqual(await page.textContent('#file-notice'),
+                     'quorl.frm is too large for the page (over 256 MiB).');
+  assert.strictEqual(await page.getAttribute('body', 'data-state'), 'running');
+  await page.click('#restart');
+  assert.ok(!(await page.isVisible('#file-notice')));
+  await page.close();
+});
+
+test('?files=: only this site, and no fetched file over 256 MiB', async () => {
+  // Another origin that allows everyone to read a spoilt quorl.frm.
+  const other = http.createServer((request, response) => {
+    response.writeHead(200, {'Access-Control-Allow-Origin': '*'}).end(Buffer.from([1]));
+  });
+  await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+  const page = await open(`?files=${encodeURIComponent(`http://localhost:${other.address().port}/`)}&trace`);
+  await page.waitForSelector('#trace[data-done="1"]', {state: 'attached', timeout: 120000});
+  assert.ok(await page.textContent('#trace') === h.sampleTrace, 'not the samples');
+  assert.match(await page.textContent('#file-notice'), /\?files= may only name a folder of this site/);
+  await page.close();
+  other.close();
+
+  // A copy of the site with a folder holding a shape file just over the limit.
+  const site = path.join(h.scratch, 'site-big');
+  fs.cpSync(path.join(h.webBuild, 'site'), site, {recursive: true});
+  fs.mkdirSync(path.join(site, 'big'));
+  for (const name of h.showFiles) fs.copyFileSync(path.join(h.assets, name), path.join(site, 'big', name));
+  fs.truncateSync(path.join(site, 'big', 'c64.frm'), 256 * 1024 * 1024 + 2);
+  const bigAddress = await serve(site);
+  const large = await openPage(browser, `${bigAddress}?files=big/`);
+  const row = large.locator('#file-table tr', {hasText: 'c64.frm'});
+  await row.locator('text=refused: it is too large for the page (over 256 MiB)').waitFor({timeout: 30000});
+  assert.strictEqual(await large.locator('#file-table tr.refused').count(), 1);
+  await large.close();
+});
+
+// The layout at a desktop's, a large screen's and a phone's window: the canvas whole in view with
+// nothing over it, and no control moving as the texts change.
+const windows = [
+  {name: '1366x900', viewport: {width: 1366, height: 900}, canvas: [1024, 790]},
+  {name: '1920x1080', viewport: {width: 1920, height: 1080}, canvas: [1024, 790]},
+  {name: '390x844', viewport: {width: 390, height: 844}, canvas: [640, 480],
+   options: {isMobile: true, hasTouch: true, deviceScaleFactor: 3}},
+];
+for (const {name, viewport, canvas, options} of windows) {
+  test(`layout at ${name}: the canvas whole and uncovered, the controls fixed`, async () => {
+    const page = await open('', {viewport, ...options});
+    await page.waitForSelector('body[data-state="running"]');
+    await page.waitForFunction(() => document.getElementById('rate').textContent !== '');
+    assert.deepStrictEqual(await page.evaluate(() =>
+        [document.getElementById('screen').width, document.getElementById('screen').height]), canvas);
+    await page.screenshot({path: path.join(shots, `layout-${name}.png`)});
+    const covered = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const box = canvas.getBoundingClientRect();
+      const faults = [];
+      if (box.left < 0 || box.top < 0 || box.right > innerWidth + 0.5 || box.bottom > innerHeight + 0.5)
+        faults.push(`outside the window: ${JSON.stringify(box)}`);
+      for (let i = 0; i <= 8; ++i) {
+        for (let j = 0; j <= 8; ++j) {
+          const x = box.left + 1 + (box.width - 2) * i / 8, y = box.top + 1 + (box.height - 2) * j / 8;
+          const there = document.elementFromPoint(x, y);
+          if (there !== canvas) faults.push(`${there && there.id} at ${x},${y}`);
+        }
+      }
+      return faults;
+    });
+    assert.deepStrictEqual(covered, []);
+
+    const places = () => page.evaluate(() => [...document.querySelectorAll(
+        '#controls button, #controls input, #controls select, #notes button')]
+        .map((e) => `${e.id} ${JSON.stringify(e.getBoundingClientRect())}`));
+    const playing = await places();
+    await page.keyboard.press('Space');  // Pause becomes Play, the status says so, the rate goes
+    await page.waitForSelector('body[data-state="paused"]');
+    await page.waitForFunction(() => document.getElementById('rate').textContent === '');
+    assert.deepStrictEqual(await places(), playing);
+    await page.evaluate(() => {
+      const timeline = document.getElementById('timeline');
+      timeline.value = 1500;
+      timeline.dispatchEvent(new Event('input'));
+    });
+    await page.waitForFunction(() => /running to frame/.test(document.getElementById('status').textContent));
+    assert.deepStrictEqual(await places(), playing);
+    await canvasAt(page, 1500);
+    assert.deepStrictEqual(await places(), playing);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('the show view: ?view=show and the toggle, the show image alone, the same pixels', async () => {
+  const page = await open('?frame=383&view=show');
+  const shown = await canvasAt(page, 383);
+  const whole = h.nativeFrame(h.assets, 383);
+  const image = Buffer.alloc(640 * 480 * 3);
+  for (let y = 0; y < 480; ++y) whole.copy(image, y * 640 * 3, y * 1024 * 3, (y * 1024 + 640) * 3);
+  assert.strictEqual(h.differingPixels(shown, image), 0);
+  assert.strictEqual(await page.getAttribute('#view', 'aria-pressed'), 'true');
+  // "Save frame" still saves the whole window, as the kit does.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.strictEqual(h.differingPixels(h.readPng(fs.readFileSync(await download.path())).rgb, whole), 0);
+  await page.click('#view');
+  assert.strictEqual(h.differingPixels(await canvasAt(page, 383), whole), 0);
+  assert.strictEqual(await page.getAttribute('#view', 'aria-pressed'), 'false');
+  await page.close();
+});
+
+// As fast as possible, or at rates no screen keeps up with: drawn at the screen's refreshes on the
+// way, and at the end the closing picture, which "Save frame" saves under its own number.
+for (const fps of ['0', '1e9', 'Infinity']) {
+  test(`?fps=${fps}: drawn on the way, the closing picture at the end, saved as frame 1930`, async () => {
+    const page = await browser.newPage({viewport: {width: 1100, height: 1000}, acceptDownloads: true});
+    await page.addInitScript(() => {
+      window.drawnFrames = new Set();
+      new MutationObserver(() => window.drawnFrames.add(document.getElementById('screen').dataset.frame))
+          .observe(document, {subtree: true, attributes: true, attributeFilter: ['data-frame']});
+    });
+    await page.goto(`${address}?fps=${fps}`);
+    const last = await canvasAt(page, 1930, 'ended');
+    const closing = h.nativeFrame(h.assets, 1930);
+    assert.strictEqual(h.differingPixels(last, closing), 0);
+    const drawn = await page.evaluate(() => window.drawnFrames.size);
+    assert.ok(drawn > 5, `only ${drawn} frames drawn on the way`);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.strictEqual(download.suggestedFilename(), 'zelvane-frame-1930.png');
+    assert.strictEqual(h.differingPixels(h.readPng(fs.readFileSync(await download.path())).rgb, closing), 0);
+    await page.close();
+  });
+}
+
+test('the icons are the show\'s own, and the page loads with no failed request', async () => {
+  const makeIcon = path.join(path.dirname(h.nativeKit), 'make-icon');
+  const frame = path.join(h.scratch, 'icon-frame.png');
+  execFileSync(h.nativeKit, ['frame', '505', frame], {cwd: h.assets});
+  const made = path.join(h.scratch, 'icons');
+  const sizes = [32, 180, 192, 384];
+  execFileSync(makeIcon, [frame, made, ...sizes.map(String)]);
+  for (const size of sizes) {
+    assert.ok(fs.readFileSync(path.join(h.source, `web/icons/icon-${size}.png`))
+        .equals(fs.readFileSync(path.join(made, `${size}x${size}/apps/zelvane.png`))), `icon ${size}`);
+  }
+  // favicon.ico: the 32-pixel icon as the one PNG picture inside.
+  const ico = fs.readFileSync(path.join(h.source, 'web/favicon.ico'));
+  assert.deepStrictEqual([ico.readUInt16LE(2), ico.readUInt16LE(4), ico.readUInt32LE(18)], [1, 1, 22]);
+  assert.ok(ico.subarray(22).equals(fs.readFileSync(path.join(h.source, 'web/icons/icon-32.png'))));
+
+  const page = await browser.newPage();
+  const failed = [];
+  page.on('response', (response) => { if (response.status() >= 400) failed.push(response.url()); });
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  page.on('console', (message) => { if (message.type() === 'error') failed.push(message.text()); });
+  await page.goto(address);
+  await page.waitForSelector('body[data-state="running"]');
+  for (const file of ['favicon.ico', 'icons/icon-180.png', 'manifest.webmanifest']) {
+    assert.strictEqual((await page.request.get(address + file)).status(), 200, file);
+  }
+  assert.deepStrictEqual(failed, []);
+  await page.close();
+});
