@@ -24,7 +24,8 @@ std::string SampleFolder() {
   return "the checkout's assets/";
 }
 
-// The show's own reader on `name`; false with the problem when it refuses the file.
+}  // namespace
+
 bool Refuses(const char* name, std::string& problem) {
   try {
     if (std::strcmp(name, ShowTileFile) == 0) {
@@ -42,8 +43,6 @@ bool Refuses(const char* name, std::string& problem) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string ShowFileProblem(const RuntimeError& error) {
   switch (error.kind) {

@@ -12,6 +12,10 @@ namespace harness {
 // number of bytes", ...
 std::string ShowFileProblem(const RuntimeError& error);
 
+// The show's own reader for the show file `name` in the current folder (the tile sheet's or a
+// shape's): true with what is wrong when it refuses the file.
+bool Refuses(const char* name, std::string& problem);
+
 // The first of the show files in the current folder, in the order the show reads them, that the
 // show's own readers refuse, and why; false (both left alone) when they take all seven.
 bool FindRefusedFile(std::string& file, std::string& problem);

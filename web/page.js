@@ -3,11 +3,11 @@
 // the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts.
 'use strict';
 
-// The show's facts, from the module once it is loaded (web/page_checks.cpp): its frames, the
-// window's size and the show image's, its files in the order it reads them, its shapes.
+// The show's facts, from the module once it is loaded (web/page.cpp, page_checks.cpp): its
+// frames, the window's size and the show image's, its files in the order it reads them, which
+// of them is the tile sheet.
 let FRAMES = 0, WIDTH = 0, HEIGHT = 0, SHOW_WIDTH = 0, SHOW_HEIGHT = 0;
-let FILES = [], SHAPES = [];
-const TILE_SHEET = '01.bmp';
+let FILES = [], SHAPES = [], TILE_SHEET = '';
 // The frame that shows each shape alone, the morph at one end.
 const SHAPE_FRAME = {'1.frm': 1, 'quorl.frm': 256, 'kreis.frm': 511, 'c64.frm': 766,
                      'kreis2.frm': 1021, 'mirevan.frm': 1276};
@@ -397,11 +397,11 @@ function checkFile(name, bytes) {
   const path = `${CHECKS}/${name}`;
   if (bytes) zelvane.FS.writeFile(path, bytes);
   // Called directly, not through ccall, which would wait for a show suspended between frames.
-  const text = new TextEncoder().encode(`${path}\0`);
+  const text = new TextEncoder().encode(`${CHECKS}\0${name}\0`);
   const pointer = zelvane._malloc(text.length);
   try {
     zelvane.HEAPU8.set(text, pointer);
-    return zelvane.UTF8ToString(zelvane._zelvane_check_file(pointer, name === TILE_SHEET ? 1 : 0));
+    return zelvane.UTF8ToString(zelvane._zelvane_check_file(pointer, pointer + CHECKS.length + 1));
   } finally {
     zelvane._free(pointer);
     if (bytes) zelvane.FS.unlink(path);
@@ -734,6 +734,7 @@ function learnShowFacts() {
   SHOW_HEIGHT = zelvane._zelvane_show_image_height();
   FILES = [];
   for (let i = 0, name; (name = zelvane._zelvane_show_file(i)); ++i) FILES.push(zelvane.UTF8ToString(name));
+  TILE_SHEET = zelvane.UTF8ToString(zelvane._zelvane_tile_file());
   SHAPES = FILES.filter((name) => name !== TILE_SHEET);
 }
 

@@ -1,21 +1,16 @@
-// What the page asks the module besides running the show: the show's own facts (its frame
-// count, its files, the window's size), so that the page states none of them a second time, and
-// a look at a file with the show's own readers as soon as a visitor drops it.
+// What the page asks the module besides running the show: the size of the show image (the
+// part of the window the page can show alone), which file is the tile sheet, and a look at a file
+// with the show's own readers as soon as a visitor drops it.
 #include <emscripten.h>
+#include <unistd.h>
 
-#include <new>
 #include <string>
 
-#include "image/surface.h"
-#include "kit/show_files.h"
-#include "platform/web.h"
-#include "shapes/shapes.h"
+#include "harness/show_files.h"
+#include "render/screen.h"
 #include "show/show.h"
 
 namespace {
-
-// The show's main image, the part of the window the page can show alone.
-constexpr int ShowImageWidth = 640, ShowImageHeight = 480;
 
 std::string Problem;
 
@@ -23,50 +18,31 @@ std::string Problem;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int zelvane_frame_count() {
-  return static_cast<int>(ShowFrameCount);
-}
-
-EMSCRIPTEN_KEEPALIVE int zelvane_window_width() {
-  return web::WindowWidth;
-}
-
-EMSCRIPTEN_KEEPALIVE int zelvane_window_height() {
-  return web::WindowHeight;
-}
-
 EMSCRIPTEN_KEEPALIVE int zelvane_show_image_width() {
-  return ShowImageWidth;
+  return ScreenWidth;
 }
 
 EMSCRIPTEN_KEEPALIVE int zelvane_show_image_height() {
-  return ShowImageHeight;
+  return ScreenHeight;
 }
 
-// The show's files in the order it reads them; null past the last.
-EMSCRIPTEN_KEEPALIVE const char* zelvane_show_file(int index) {
-  constexpr int count = sizeof ShowFiles / sizeof ShowFiles[0];
-  return index >= 0 && index < count ? ShowFiles[index] : nullptr;
+// Which of the show's files is the tile sheet.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_tile_file() {
+  return ShowTileFile;
 }
 
-// The file at `path` read as the show reads its tile sheet (`tileSheet`) or a shape: "" when
-// the show takes it, else what is wrong with it in English ("is empty or has an odd number of
-// bytes", ...), as the kit says it.
-EMSCRIPTEN_KEEPALIVE const char* zelvane_check_file(const char* path, int tileSheet) {
+// The show file `name` in `folder`, read as the show reads it: "" when the show takes it, else
+// what is wrong with it in English ("is empty or has an odd number of bytes", ...), as the kit
+// says it. Called between the show's frames, and back in the show's folder before it goes on.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_check_file(const char* folder, const char* name) {
   Problem.clear();
-  try {
-    if (tileSheet) {
-      Surface sheet;
-      LoadBitmapFile(sheet, path);
-    } else {
-      static PointSet scratch;
-      LoadShape(scratch, path);
-    }
-  } catch (const RuntimeError& error) {
-    Problem = ShowFileProblem(error);
-  } catch (const std::bad_alloc&) {
-    Problem = "needs more memory than there is";
+  char showFolder[256];
+  if (!getcwd(showFolder, sizeof showFolder) || chdir(folder) != 0) {
+    Problem = "cannot be checked";
+    return Problem.c_str();
   }
+  if (!harness::Refuses(name, Problem)) Problem.clear();
+  if (chdir(showFolder) != 0) Problem = "cannot be checked";
   return Problem.c_str();
 }
 }
