@@ -1,7 +1,7 @@
 # Sourced by the tests that run a build of the kit against the native one (tests/windows/wine-tests,
 # tests/architectures/kit-tests): sample folders spoilt one way each, so the show fails. Each case
 # is a name and a command run in a copy of the sample folder; $assets is the sample files' folder.
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # read by the scripts that source it
 spoilt_folders=(
   "missing quorl.frm|rm quorl.frm"
   "missing kreis.frm, read at the first turn|rm kreis.frm"

@@ -9,6 +9,7 @@ assets=$2
 "$kit" play --help | head -n1 | grep -q '^Usage: zelvane-kit play' || { echo "FAIL: play --help" >&2; exit 1; }
 for bad in "--fps -1" "--fps 1001" "--scale 0" "--window"; do
   set +e
+  # shellcheck disable=SC2086 # an option and its value, two words
   "$kit" play $bad 2>/dev/null
   code=$?
   set -e

@@ -4,7 +4,8 @@
 set -euo pipefail
 kit=$1
 completion=$2
-export PATH="$(cd "$(dirname "$kit")" && pwd):$PATH"
+PATH="$(cd "$(dirname "$kit")" && pwd):$PATH"
+export PATH
 # shellcheck source=/dev/null
 source "$completion"
 failed=0

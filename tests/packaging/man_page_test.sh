@@ -5,7 +5,7 @@ set -euo pipefail
 kit=$1 page=$2 showPage=$3 man=${4:-}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
-roff() { sed 's/-/\\-/g' <<<"$1"; }
+roff() { echo "${1//-/\\-}"; }
 commands=$("$kit" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z-]*\) .*/\1/p' | grep -vx help)
 [ -n "$commands" ] || fail "no commands in the kit's help"
 for command in $commands; do
