@@ -1,39 +1,55 @@
-# zelvane-windows.zip (64-bit Windows) or zelvane-windows-x86.zip (32-bit): both programs, the
-# sample files and a short README. Cross-built by scripts/windows.
+# zelvane-VERSION-windows-x64.zip (64-bit Windows) or zelvane-VERSION-windows-x86.zip (32-bit):
+# one folder of the same name holding the programs, the sample files, LICENSE.txt and a
+# README.txt for Windows users. Cross-built by scripts/windows; the zip's bytes depend only on
+# the sources (packaging/write_zip.py).
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(ZELVANE_WINDOWS_BITS 32)
-  set(ZELVANE_PACKAGE_NAME zelvane-windows-x86)
+  set(ZELVANE_WINDOWS_CPU x86)
 else()
   set(ZELVANE_WINDOWS_BITS 64)
-  set(ZELVANE_PACKAGE_NAME zelvane-windows)
+  set(ZELVANE_WINDOWS_CPU x64)
 endif()
-set(ZELVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME})
+set(ZELVANE_PACKAGE_NAME zelvane-${PROJECT_VERSION}-windows-${ZELVANE_WINDOWS_CPU})
+set(ZELVANE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/${ZELVANE_PACKAGE_NAME})
 set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME}.zip)
 
-# Windows' own line ends, so Notepad of any age shows it as meant.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${ZELVANE_PACKAGE_DIR}/README.txt
-  @ONLY NEWLINE_STYLE CRLF)
+# The programs the zip holds (targets) and further files (paths). A program of its own adds itself
+# with list(APPEND ZELVANE_PACKAGE_PROGRAMS TARGET) in a cmake file included here.
+set(ZELVANE_PACKAGE_PROGRAMS zelvane zelvane-kit)
+set(ZELVANE_PACKAGE_FILES)
+# (programs of their own hook in here, one include each)
 
-set(ZELVANE_PACKAGE_ASSETS)
-foreach(file IN LISTS ZELVANE_SHOW_FILES)
-  list(APPEND ZELVANE_PACKAGE_ASSETS ${PROJECT_SOURCE_DIR}/assets/${file})
-endforeach()
+list(TRANSFORM ZELVANE_SHOW_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/
+  OUTPUT_VARIABLE ZELVANE_PACKAGE_ASSETS)
+list(APPEND ZELVANE_PACKAGE_FILES ${ZELVANE_PACKAGE_ASSETS})
 
-set(ZELVANE_STRIP_COMMANDS)
-if(CMAKE_STRIP)
-  set(ZELVANE_STRIP_COMMANDS
-    COMMAND ${CMAKE_STRIP} ${ZELVANE_PACKAGE_DIR}/zelvane.exe ${ZELVANE_PACKAGE_DIR}/zelvane-kit.exe)
+# The texts with Windows' own line ends, so Notepad of any age shows them as meant.
+set(texts ${CMAKE_BINARY_DIR}/package-texts)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${texts}/README.txt @ONLY
+  NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+list(APPEND ZELVANE_PACKAGE_FILES ${texts}/README.txt ${texts}/LICENSE.txt)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The time the zip's entries carry: scripts/windows writes it here when it changes, so that a new
+# commit packs again.
+set(epoch_file ${CMAKE_BINARY_DIR}/source-date-epoch)
+if(NOT EXISTS ${epoch_file})
+  file(WRITE ${epoch_file} "")
 endif()
-
+set(programs)
+foreach(program IN LISTS ZELVANE_PACKAGE_PROGRAMS)
+  list(APPEND programs $<TARGET_FILE:${program}>)
+endforeach()
+# Packed afresh from an empty folder, so that nothing left from an earlier build travels along.
 add_custom_command(OUTPUT ${ZELVANE_PACKAGE_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zelvane> $<TARGET_FILE:zelvane-kit>
-    ${ZELVANE_PACKAGE_ASSETS} ${ZELVANE_PACKAGE_DIR}
-  ${ZELVANE_STRIP_COMMANDS}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${ZELVANE_PACKAGE_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${ZELVANE_PACKAGE_ZIP} --format=zip
-    zelvane.exe zelvane-kit.exe ${ZELVANE_SHOW_FILES} README.txt
-  WORKING_DIRECTORY ${ZELVANE_PACKAGE_DIR}
-  DEPENDS zelvane zelvane-kit ${ZELVANE_PACKAGE_ASSETS} ${ZELVANE_PACKAGE_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZELVANE_PACKAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVANE_PACKAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${ZELVANE_PACKAGE_FILES} ${ZELVANE_PACKAGE_DIR}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${ZELVANE_PACKAGE_ZIP}
+    ${ZELVANE_PACKAGE_DIR} ${CMAKE_STRIP}
+  DEPENDS ${ZELVANE_PACKAGE_PROGRAMS} ${ZELVANE_PACKAGE_FILES}
+    ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${epoch_file}
   COMMENT "Packing ${ZELVANE_PACKAGE_ZIP}"
   VERBATIM)
 add_custom_target(package-zip DEPENDS ${ZELVANE_PACKAGE_ZIP})

@@ -20,8 +20,24 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/${ZELVANE_MINGW_PREFIX}/lib/pkgconfig:/usr/${ZELVANE_MINGW_PREFIX}/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# Hardened as a distribution builds programs that read untrusted files: the stack protector and
+# FORTIFY's checked functions (libssp, linked in); images that load at a random address (ASLR,
+# high entropy on x64: relocations kept), with non-executable data (DEP) and, on x86, no SEH
+# handlers (the exceptions unwind by DWARF tables). No build path in the programs, and no link
+# time in their headers, so that the same sources give the same bytes.
+set(CMAKE_C_FLAGS_INIT "-fstack-protector-strong -D_FORTIFY_SOURCE=2")
+string(APPEND CMAKE_C_FLAGS_INIT
+  " -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+set(ZELVANE_MINGW_IMAGE_FLAGS "-Wl,--dynamicbase,--nxcompat,--tsaware,--enable-reloc-section")
+string(APPEND ZELVANE_MINGW_IMAGE_FLAGS ",--no-insert-timestamp")
+if(ZELVANE_MINGW_CPU STREQUAL x86_64)
+  string(APPEND ZELVANE_MINGW_IMAGE_FLAGS ",--high-entropy-va")
+else()
+  string(APPEND ZELVANE_MINGW_IMAGE_FLAGS ",--no-seh")
+endif()
 # One file per program: the C and C++ runtimes and winpthread are linked in, so no DLL travels along.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static ${ZELVANE_MINGW_IMAGE_FLAGS}")
 # zlib's static library, not its import library.
 set(ZLIB_USE_STATIC_LIBS ON)
 
