@@ -46,32 +46,46 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: zelvane\n\n"
   "Files: *\nCopyright: ${license_holder}\nLicense: Expat\n${license_text}")
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/packaging/copyright
+# The README beside the docs it links to, with their pictures; its link to LICENSE leads to the
+# copyright file, which holds the license.
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REPLACE "](LICENSE)" "](copyright)" readme "${readme}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/README.md CONTENT "${readme}" @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README.md ${CMAKE_BINARY_DIR}/packaging/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 if(NOT UNIX OR APPLE OR EMSCRIPTEN)
   return()
 endif()
 
-# Files of a Linux desktop: man pages, the desktop entry and its icon, bash completion, all
-# compressed or made at build time where the system expects it.
+# Files of a Linux desktop: man pages, the desktop entry and its icon, the software centres'
+# metainfo, bash completion, all compressed or made at build time where the system expects it.
+# What the program is, told the same everywhere: a graphics program (the desktop entry's and the
+# metainfo's category Graphics, the man pages' section 1, the Debian section graphics).
 find_program(ZELVANE_GZIP gzip)
 set(packaging ${CMAKE_BINARY_DIR}/packaging)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.6.in ${packaging}/zelvane.6 @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.desktop.in ${packaging}/zelvane.desktop
-  @ONLY)
-install(FILES ${packaging}/zelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+include(${PROJECT_SOURCE_DIR}/packaging/changelog.cmake)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.1.in ${packaging}/zelvane.1 @ONLY)
+# The desktop entry's name is the metainfo's id, the reverse of the project's domain.
+set(ZELVANE_APP_ID org.example.zelvane)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.desktop.in
+  ${packaging}/${ZELVANE_APP_ID}.desktop @ONLY)
+install(FILES ${packaging}/${ZELVANE_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelvane-kit)
 
 set(made "")
-set(man_pages ${packaging}/zelvane.6)
+set(man_pages ${packaging}/zelvane.1)
 if(TARGET zelvane-kit AND NOT CMAKE_CROSSCOMPILING)
   # The kit's page from its own help texts.
   add_custom_command(OUTPUT ${packaging}/zelvane-kit.1
     COMMAND ${CMAKE_COMMAND} -DKIT=$<TARGET_FILE:zelvane-kit>
       -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.1.in -DOUT=${packaging}/zelvane-kit.1
       -DPROJECT_VERSION=${PROJECT_VERSION} -DZELVANE_SAMPLE_DIR=${ZELVANE_SAMPLE_DIR}
+      -DZELVANE_RELEASE_DATE=${ZELVANE_RELEASE_DATE}
       -P ${PROJECT_SOURCE_DIR}/packaging/kit_man_page.cmake
     DEPENDS zelvane-kit ${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.1.in
       ${PROJECT_SOURCE_DIR}/packaging/kit_man_page.cmake
@@ -126,17 +140,44 @@ if(ZELVANE_GZIP)
 endif()
 add_custom_target(packaging-files ALL DEPENDS ${made})
 
-# The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr.
-set(CPACK_PACKAGE_NAME zelvane)
+# What the package and the software centres say of the program: a summary and paragraphs.
 set(CPACK_PACKAGE_VENDOR "The Zelvane developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small real-time graphics show of a morphing point cloud")
+set(ZELVANE_DESCRIPTION
+  "Zelvane opens one window and shows a rotating cloud of 4,001 points that morphs from one \
+outline shape to the next over a field of flaring tiles, in a black-to-green palette, and ends \
+with a white cross on red. Every run with the same files shows the same frames."
+  "Its companion, zelvane-kit, plays the show at a steady pace, writes pictures and videos of it \
+(with ffmpeg), makes new shapes from pictures and words, and traces and times it.")
+set(ZELVANE_MAINTAINER "The Zelvane developers <zelvane@example.org>" CACHE STRING
+  "The Debian package's maintainer")
+set(ZELVANE_HOMEPAGE "https://zelvane.example.org/" CACHE STRING
+  "The project's home page, where the metainfo's screenshots are (scripts/release makes them)")
+
+# The AppStream metainfo, for GNOME Software, KDE Discover and the like.
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 first)
+string(TOUPPER "${first}" first)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
+set(ZELVANE_METAINFO_SUMMARY "${first}${rest}")
+set(ZELVANE_METAINFO_DESCRIPTION "")
+foreach(paragraph IN LISTS ZELVANE_DESCRIPTION)
+  zelvane_xml_text(paragraph "${paragraph}")
+  string(APPEND ZELVANE_METAINFO_DESCRIPTION "    <p>${paragraph}</p>\n")
+endforeach()
+string(STRIP "${ZELVANE_METAINFO_DESCRIPTION}" ZELVANE_METAINFO_DESCRIPTION)
+string(REGEX REPLACE ".*<(.*)>.*" "\\1" ZELVANE_MAINTAINER_ADDRESS "${ZELVANE_MAINTAINER}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.metainfo.xml.in
+  ${packaging}/${ZELVANE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${packaging}/${ZELVANE_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr.
+set(CPACK_PACKAGE_NAME zelvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
   GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(ZELVANE_MAINTAINER "The Zelvane developers <zelvane@example.org>" CACHE STRING
-  "The Debian package's maintainer")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVANE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
@@ -146,14 +187,25 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
-# CPack puts the summary first and indents these lines; an empty line parts the paragraphs.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
-Zelvane opens one window and shows a rotating cloud of 4,001 points that
-morphs from one outline shape to the next over a field of flaring tiles, in
-a black-to-green palette, and ends with a white cross on red. Every run with
-the same files shows the same frames.
-
-zelvane-kit, its companion, plays the show at a steady pace, writes pictures
-and videos of it (with ffmpeg), makes new shapes from pictures and words, and
-traces and times it.]=])
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZELVANE_HOMEPAGE})
+# CPack puts the summary first and indents these lines; an empty line parts the paragraphs,
+# whose lines are wrapped before 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "")
+foreach(paragraph IN LISTS ZELVANE_DESCRIPTION)
+  string(REPLACE " " ";" words "${paragraph}")
+  set(line "")
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(line STREQUAL "")
+      set(line "${word}")
+    elseif(length GREATER 76)
+      string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "${line}\n")
+      set(line "${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "${line}\n\n")
+endforeach()
+string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 include(CPack)

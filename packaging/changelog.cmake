@@ -1,0 +1,72 @@
+# The releases, from packaging/changelog (Debian's format, newest first): the one home of their
+# versions, dates and notes. Sets
+#   ZELVANE_RELEASE_DATE      the newest release's date, YYYY-MM-DD (the man pages' date)
+#   ZELVANE_METAINFO_RELEASES the <release> elements of the AppStream metainfo
+# and stops the configuration when the newest entry is not PROJECT_VERSION's: every release has
+# its entry, written before the version is raised.
+set(ZELVANE_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${ZELVANE_CHANGELOG})
+file(STRINGS ${ZELVANE_CHANGELOG} changelog_lines)
+
+function(zelvane_xml_text out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(versions "")
+set(ZELVANE_METAINFO_RELEASES "")
+set(items "")
+set(item "")
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^zelvane \\(([^)]+)\\) ")
+    list(APPEND versions ${CMAKE_MATCH_1})
+    set(items "")
+    set(item "")
+  elseif(line MATCHES "^  \\* (.*)$")
+    if(NOT item STREQUAL "")
+      string(APPEND items "          <li>${item}</li>\n")
+    endif()
+    zelvane_xml_text(item "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^    (.*)$")
+    zelvane_xml_text(more "${CMAKE_MATCH_1}")
+    string(APPEND item " ${more}")
+  elseif(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    set(day ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_3})
+    list(FIND months ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 1")
+    if(month LESS 1)
+      message(FATAL_ERROR "${ZELVANE_CHANGELOG}: no month in '${line}'")
+    endif()
+    string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+    string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+    set(date "${year}-${month}-${day}")
+    if(NOT DEFINED ZELVANE_RELEASE_DATE)
+      set(ZELVANE_RELEASE_DATE ${date})
+    endif()
+    if(NOT item STREQUAL "")
+      string(APPEND items "          <li>${item}</li>\n")
+    endif()
+    list(GET versions -1 version)
+    string(APPEND ZELVANE_METAINFO_RELEASES
+      "    <release version=\"${version}\" date=\"${date}\">\n"
+      "      <description>\n        <ul>\n${items}        </ul>\n      </description>\n"
+      "    </release>\n")
+    set(item "")
+  endif()
+endforeach()
+string(STRIP "${ZELVANE_METAINFO_RELEASES}" ZELVANE_METAINFO_RELEASES)
+
+list(LENGTH versions count)
+if(count EQUAL 0 OR NOT DEFINED ZELVANE_RELEASE_DATE)
+  message(FATAL_ERROR "${ZELVANE_CHANGELOG} has no complete entry")
+endif()
+list(GET versions 0 newest)
+if(NOT newest STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "${ZELVANE_CHANGELOG}: the newest entry is ${newest}, but the project "
+    "version is ${PROJECT_VERSION}: write the release's entry first")
+endif()
