@@ -784,6 +784,7 @@ async function main() {
   await loadFolder(base);
   if (params.has('fps')) speedFromUrl();
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    // The browser looks for a new build of the site on later visits; its files serve the next.
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn(e));
   }
 

@@ -289,3 +289,113 @@ test('the icons are the show\'s own, and the page loads with no failed request',
   assert.deepStrictEqual(failed, []);
   await page.close();
 });
+
+// axe-core's rules on the page in each of its states: no violations.
+async function violations(page) {
+  await page.addScriptTag({path: require.resolve('axe-core/axe.min.js', {paths: [path.join(h.webBuild, 'node')]})});
+  const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  return found;
+}
+
+test('accessibility (axe-core): opened, paused, own files, the report box, the word shape', async () => {
+  const states = [
+    ['opened', {}, async (page) => page.waitForSelector('body[data-state="running"]')],
+    ['reduced motion', {reducedMotion: 'reduce'}, async (page) => page.waitForSelector('#motion-notice:not([hidden])')],
+    ['paused', {}, async (page) => {
+      await page.waitForSelector('body[data-state="running"]');
+      await page.keyboard.press('Space');
+      await page.waitForSelector('body[data-state="paused"]');
+    }],
+    ['own files', {}, async (page) => {
+      await page.waitForSelector('body[data-state="running"]');
+      await page.setInputFiles('#choose', [
+        {name: 'c64.frm', mimeType: 'application/octet-stream', buffer: fs.readFileSync(path.join(h.assets, 'kreis.frm'))},
+        {name: 'kreis2.frm', mimeType: 'application/octet-stream', buffer: Buffer.from([7])}]);
+      await page.waitForSelector('#file-table tr.refused');
+    }],
+    ['the report box', {}, async (page) => {
+      await page.waitForSelector('body[data-state="running"]');
+      await drop(page, [{name: 'quorl.frm', bytes: Buffer.from([1, 2, 3])}]);
+      await page.waitForSelector('#error-dialog[open]');
+    }],
+    ['the word shape', {}, async (page) => {
+      await page.click('#word-make');
+      await page.waitForSelector('#word-result:not([hidden])');
+    }],
+    ['the show view on a phone', {viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true},
+     async (page) => page.waitForSelector('body[data-state="running"]')],
+  ];
+  const found = {};
+  for (const [name, options, reach] of states) {
+    const page = await open('', options);
+    await reach(page);
+    const list = await violations(page);
+    if (list.length) found[name] = list;
+    await page.close();
+  }
+  assert.deepStrictEqual(found, {});
+});
+
+test('installable, and once visited it opens and runs the show with no network', async () => {
+  const context = await browser.newContext({viewport: {width: 1100, height: 1000}});
+  const page = await context.newPage();
+  await page.goto(address);
+  await page.waitForSelector('body[data-state="running"]');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+  const cdp = await context.newCDPSession(page);
+  // The test's browser context is private, which keeps Chromium from offering to install.
+  const errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+      .filter((e) => e.errorId !== 'in-incognito');
+  assert.deepStrictEqual(errors, []);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepStrictEqual(manifest.errors, []);
+  await page.close();
+
+  await context.setOffline(true);
+  const offline = await context.newPage();
+  const problems = [];
+  offline.on('pageerror', (error) => problems.push(error.message));
+  await offline.goto(`${address}?frame=383`);
+  assert.strictEqual(h.differingPixels(await canvasAt(offline, 383), h.nativeFrame(h.assets, 383)), 0);
+  await offline.screenshot({path: path.join(shots, 'offline.png')});
+  assert.deepStrictEqual(problems, []);
+  await context.close();
+});
+
+test('a new build replaces the cached site', async () => {
+  // A copy of the site, visited once, then built anew with another page.css.
+  const site = path.join(h.scratch, 'site-new');
+  fs.cpSync(path.join(h.webBuild, 'site'), site, {recursive: true});
+  const siteAddress = await serve(site);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const cached = () => page.evaluate(async () => {
+    const keys = await caches.keys();
+    const css = await (await caches.open(keys[keys.length - 1])).match('page.css');
+    return {keys, css: css && await css.text()};
+  });
+  await page.goto(siteAddress);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+  const first = await cached();
+  assert.strictEqual(first.keys.length, 1);
+
+  fs.appendFileSync(path.join(site, 'page.css'), '\n/* the next build */\n');
+  const files = /const FILES = \[(.*)\];/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]
+      .split(', ').map((quoted) => quoted.slice(1, -1)).filter((file) => file !== './');
+  execFileSync('cmake', [`-DSITE=${site}`, `-DFILES=${files.join('|')}`,
+                         `-DTEMPLATE=${path.join(h.source, 'web/sw.js.in')}`,
+                         '-P', path.join(h.source, 'web/service_worker.cmake')]);
+  // The check for a new build that the browser makes on a later visit, made now.
+  await page.reload();
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  let now = first;
+  for (let tries = 0; tries < 300 && (now.keys.length !== 1 || now.keys[0] === first.keys[0]); ++tries) {
+    await page.waitForTimeout(100);
+    now = await cached();
+  }
+  assert.strictEqual(now.keys.length, 1);
+  assert.notStrictEqual(now.keys[0], first.keys[0]);
+  assert.match(now.css, /the next build/);
+  await context.close();
+});
