@@ -19,6 +19,23 @@ endif()
 if(TARGET zelvane)
   install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's
+# dh_strip does.
+if(CMAKE_OBJCOPY AND UNIX AND NOT APPLE)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program zelvane zelvane-kit)
+        set(file \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/\${program}\")
+        if(EXISTS \"\${file}\")
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
+            RESULT_VARIABLE failed)
+          if(failed)
+            message(FATAL_ERROR \"objcopy could not strip \${file}\")
+          endif()
+        endif()
+      endforeach()
+    endif()")
+endif()
 
 # The sample show in a folder of its own: the show reads its files from the current folder, so
 # `cd share/zelvane && zelvane` (or the desktop entry) runs it.
