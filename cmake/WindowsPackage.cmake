@@ -15,7 +15,7 @@ set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME}.zip)
 
 # The programs the zip holds (targets) and further files (paths). A program of its own adds itself
 # with list(APPEND ZELVANE_PACKAGE_PROGRAMS TARGET) in a cmake file included here.
-set(ZELVANE_PACKAGE_PROGRAMS zelvane zelvane-kit)
+set(ZELVANE_PACKAGE_PROGRAMS zelvane zelvane-kit zelvane-play)
 set(ZELVANE_PACKAGE_FILES)
 # (programs of their own hook in here, one include each)
 

@@ -10,6 +10,7 @@ namespace {
 
 PresentHook Hook;
 BeginHook Begin;
+ReportHook Report;
 std::deque<platform::Message> Queue;
 platform::WindowProcedure Procedure = nullptr;
 int WindowToken = 0;
@@ -22,6 +23,9 @@ void SetPresentHook(PresentHook hook) {
 }
 void SetBeginPresentHook(BeginHook hook) {
   Begin = std::move(hook);
+}
+void SetReportHook(ReportHook hook) {
+  Report = std::move(hook);
 }
 void QueueMessage(const platform::Message& message) {
   Queue.push_back(message);
@@ -77,6 +81,7 @@ void PresentSurface(const PalettedImage& surface, int x, int y) {
 void EndPresent(WindowHandle) {}
 
 void ShowErrorReport(const char* text) {
+  if (headless::Report) return headless::Report(text);
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);

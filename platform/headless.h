@@ -16,6 +16,11 @@ void SetPresentHook(PresentHook hook);
 using BeginHook = std::function<void()>;
 void SetBeginPresentHook(BeginHook hook);
 
+// Called with the runtime's error report instead of printing it on standard error (a program
+// with no console shows it in a box); null for standard error.
+using ReportHook = std::function<void(const char* text)>;
+void SetReportHook(ReportHook hook);
+
 // Messages TakeMessage hands out, oldest first; none unless queued.
 void QueueMessage(const platform::Message& message);
 void ClearMessages();

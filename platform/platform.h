@@ -1,6 +1,6 @@
 // The one interface the show calls. Each window system implements the window half in one file
-// (headless.cpp, sdl.cpp, win32.cpp); the operating system half (files, module lookup, exit) lives
-// in os_posix.cpp or os_win32.cpp.
+// (headless.cpp, sdl.cpp, win32.cpp, web.cpp); the operating system half (files, module lookup,
+// exit) lives in os_posix.cpp or os_win32.cpp. The players' windows are viewer.h's.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "platform/paletted.h"
 #include "platform/platform.h"
 #include "platform/sdl_hook.h"
+#include "platform/x11_display.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int he
   // X11's own shared-memory framebuffer is several times faster for us than SDL's default of a
   // texture through OpenGL, which without a GPU is a software rasteriser.
   if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Xlib's own end would run SDL_Quit, which waits for the dead connection for ever.
+  x11::EndWhenDisplayIsLost("zelvane: the display was lost; the window is gone\n", 1);
   // The runtime's orderly end; ending at once (the window's destruction) skips it.
   std::atexit(SDL_Quit);
   Window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);

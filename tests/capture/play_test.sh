@@ -99,7 +99,11 @@ set -e
 "$kit" play --fps 30 --scale 3 2>scale.txt &
 player=$!
 id=$(window)
-sleep 0.3
+# Once a frame is in the title, the window has been given its size.
+for _ in $(seq 400); do
+  [ -n "$(frame_of "$(title "$id" 2>/dev/null || true)")" ] && break
+  sleep 0.05
+done
 geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
 xdotool key --window "$id" Escape 2>/dev/null || true
 kill "$player" 2>/dev/null || true

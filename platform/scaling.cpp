@@ -1,0 +1,132 @@
+#include "platform/scaling.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewer {
+namespace {
+
+// Of one or more pixels, their weights (summing to 256) applied to each channel.
+uint32_t Blend(const uint32_t* pixels, size_t step, const uint16_t* weights, int count) {
+  uint32_t redBlue = 0, green = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t p = pixels[i * step];
+    redBlue += (p & 0xFF00FFu) * weights[i];
+    green += (p & 0x00FF00u) * weights[i];
+  }
+  return ((redBlue + 0x800080u) >> 8 & 0xFF00FFu) | ((green + 0x8000u) >> 8 & 0x00FF00u);
+}
+
+}  // namespace
+
+Placement Place(int width, int height, int windowWidth, int windowHeight, Scaling scaling) {
+  Placement placed;
+  if (width <= 0 || height <= 0 || windowWidth <= 0 || windowHeight <= 0) return placed;
+  const int whole = std::min(windowWidth / width, windowHeight / height);
+  if (scaling == Scaling::Whole && whole >= 1) {
+    placed.width = width * whole;
+    placed.height = height * whole;
+  } else if (static_cast<long long>(windowWidth) * height <=
+             static_cast<long long>(windowHeight) * width) {
+    // As wide as the window, as high as the aspect gives.
+    placed.width = windowWidth;
+    placed.height = static_cast<int>(
+        std::max(1LL, (static_cast<long long>(height) * windowWidth * 2 + width) / (2LL * width)));
+  } else {
+    placed.height = windowHeight;
+    placed.width = static_cast<int>(std::max(
+        1LL, (static_cast<long long>(width) * windowHeight * 2 + height) / (2LL * height)));
+  }
+  placed.width = std::min(placed.width, windowWidth);
+  placed.height = std::min(placed.height, windowHeight);
+  placed.x = (windowWidth - placed.width) / 2;
+  placed.y = (windowHeight - placed.height) / 2;
+  return placed;
+}
+
+// Target pixel i covers the picture from i * from / to to (i + 1) * from / to; in units of 1/to
+// of a picture pixel that is [i * from, (i + 1) * from), and picture pixel j is [j * to, (j + 1)
+// * to). Each picture pixel weighs what it covers of that, rounded so that the weights of one
+// target pixel add up to 256 exactly.
+void Scaler::Spans(int from, int to, std::vector<Span>& spans, std::vector<uint16_t>& weights) {
+  spans.assign(static_cast<size_t>(to), Span{});
+  weights.clear();
+  for (int i = 0; i < to; ++i) {
+    const long long start = static_cast<long long>(i) * from, end = start + from;
+    Span& span = spans[static_cast<size_t>(i)];
+    span.first = static_cast<int>(start / to);
+    span.count = static_cast<int>((end - 1) / to) - span.first + 1;
+    span.weights = static_cast<int>(weights.size());
+    long long covered = 0, given = 0;
+    for (int j = span.first; j < span.first + span.count; ++j) {
+      covered += std::min(static_cast<long long>(j + 1) * to, end) -
+                 std::max(static_cast<long long>(j) * to, start);
+      const long long upTo = (covered * 256 * 2 + from) / (2LL * from);
+      weights.push_back(static_cast<uint16_t>(upTo - given));
+      given = upTo;
+    }
+  }
+}
+
+void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* target,
+                  size_t targetStride) {
+  if (placed.width <= 0 || placed.height <= 0 || picture.width <= 0 || picture.height <= 0) return;
+  if (picture.width != fromWidth_ || picture.height != fromHeight_ || placed.width != toWidth_ ||
+      placed.height != toHeight_) {
+    fromWidth_ = picture.width;
+    fromHeight_ = picture.height;
+    toWidth_ = placed.width;
+    toHeight_ = placed.height;
+    Spans(fromWidth_, toWidth_, columns_, columnWeights_);
+    Spans(fromHeight_, toHeight_, rows_, rowWeights_);
+    wide_.assign(static_cast<size_t>(toWidth_) * fromHeight_, 0);
+  }
+  wideRow_.assign(static_cast<size_t>(fromHeight_), 0);
+  std::vector<uint32_t> line;
+  if (picture.paletted) {
+    const uint8_t* entries = picture.paletted->palette;
+    palette_.resize(256);
+    for (int i = 0; i < 256; ++i)
+      palette_[static_cast<size_t>(i)] = static_cast<uint32_t>(entries[i * 4 + 2]) << 16 |
+                                         static_cast<uint32_t>(entries[i * 4 + 1]) << 8 |
+                                         entries[i * 4];
+    line.resize(static_cast<size_t>(fromWidth_));
+  }
+  // A picture row scaled across, once per Draw however many target rows use it.
+  auto wide = [&](int row) -> const uint32_t* {
+    uint32_t* out = wide_.data() + static_cast<size_t>(row) * toWidth_;
+    if (wideRow_[static_cast<size_t>(row)]) return out;
+    wideRow_[static_cast<size_t>(row)] = 1;
+    const uint32_t* in;
+    if (picture.paletted) {
+      const uint8_t* indexes =
+          picture.paletted->pixels + static_cast<size_t>(row) * picture.paletted->rowBytes;
+      for (int c = 0; c < fromWidth_; ++c) line[static_cast<size_t>(c)] = palette_[indexes[c]];
+      in = line.data();
+    } else {
+      in = picture.rgb + static_cast<size_t>(row) * picture.stride;
+    }
+    for (int c = 0; c < toWidth_; ++c) {
+      const Span& s = columns_[static_cast<size_t>(c)];
+      out[c] = s.count == 1 ? in[s.first]
+                            : Blend(in + s.first, 1,
+                                    &columnWeights_[static_cast<size_t>(s.weights)], s.count);
+    }
+    return out;
+  };
+  for (int r = 0; r < toHeight_; ++r) {
+    const Span& s = rows_[static_cast<size_t>(r)];
+    uint32_t* out = target + static_cast<size_t>(r) * targetStride;
+    if (s.count == 1) {
+      std::memcpy(out, wide(s.first), static_cast<size_t>(toWidth_) * 4);
+      continue;
+    }
+    for (int k = 0; k < s.count; ++k) wide(s.first + k);
+    const uint32_t* first = wide_.data() + static_cast<size_t>(s.first) * toWidth_;
+    const uint16_t* weights = &rowWeights_[static_cast<size_t>(s.weights)];
+    for (int c = 0; c < toWidth_; ++c)
+      out[c] = Blend(first + c, static_cast<size_t>(toWidth_), weights, s.count);
+  }
+}
+
+}  // namespace viewer

@@ -1,0 +1,338 @@
+// The viewer on SDL2 (X11 and Wayland on Linux, Cocoa on macOS): the picture scaled into the
+// window's own framebuffer where SDL has one for it, through a renderer's texture where not.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paletted.h"
+#include "platform/scaling.h"
+#include "platform/viewer.h"
+#include "platform/x11_display.h"
+
+struct viewer::Window {
+  SDL_Window* window = nullptr;
+  bool fullscreen = false;
+  // Without a window manager to ask, full screen is the window moved over the whole display;
+  // where it was before.
+  bool placedByHand = false;
+  SDL_Rect windowed{};
+  // Where the window has no framebuffer SDL can draw into (visuals of depth 8 or 30, say).
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  // The last picture, kept for drawing again.
+  std::vector<uint32_t> held;
+  int heldWidth = 0, heldHeight = 0;
+  Scaling scaling = Scaling::Whole;
+  Scaler scaler;
+  std::vector<uint32_t> composed;  // for a framebuffer of another format, or the texture
+  // The framebuffer as last cleared to black: a new one (a new size) is cleared again.
+  const SDL_Surface* cleared = nullptr;
+  int clearedWidth = 0, clearedHeight = 0;
+};
+
+namespace viewer {
+namespace {
+
+bool Started = false;
+int OpenWindows = 0;
+std::string LostLine;
+
+// The X11 display SDL draws the window on, or null.
+void* X11DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
+#ifdef SDL_VIDEO_DRIVER_X11
+  if (info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+#endif
+  return nullptr;
+}
+
+// SDL falls back to drivers that show nothing when it finds no display.
+bool ShowsNothing(const char* driver) {
+  return !driver || !SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy") ||
+         !SDL_strcmp(driver, "evdev");
+}
+
+Key KeyOf(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_f:
+      return Key::F;
+    case SDLK_q:
+      return Key::Q;
+    case SDLK_F11:
+      return Key::F11;
+    default:
+      return Key::Other;
+  }
+}
+
+void DrawRendered(Window& w) {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  if (!w.texture || width != w.textureWidth || height != w.textureHeight) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
+    w.textureWidth = width;
+    w.textureHeight = height;
+    if (!w.texture) return;
+  }
+  w.composed.assign(static_cast<size_t>(width) * height, 0);
+  const Placement placed = Place(w.heldWidth, w.heldHeight, width, height, w.scaling);
+  const Picture picture{w.heldWidth, w.heldHeight, w.held.data(), static_cast<size_t>(w.heldWidth)};
+  w.scaler.Draw(picture, placed,
+                w.composed.data() + static_cast<size_t>(placed.y) * width + placed.x,
+                static_cast<size_t>(width));
+  SDL_UpdateTexture(w.texture, nullptr, w.composed.data(), width * 4);
+  SDL_RenderClear(w.renderer);
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
+}
+
+void Draw(Window& w) {
+  if (w.held.empty()) return;
+  if (w.renderer) return DrawRendered(w);
+  SDL_Surface* target = SDL_GetWindowSurface(w.window);
+  if (!target) {
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (w.renderer) DrawRendered(w);
+    return;
+  }
+  const Placement placed = Place(w.heldWidth, w.heldHeight, target->w, target->h, w.scaling);
+  const Picture picture{w.heldWidth, w.heldHeight, w.held.data(), static_cast<size_t>(w.heldWidth)};
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  const bool whole =
+      w.cleared != target || w.clearedWidth != target->w || w.clearedHeight != target->h;
+  if (whole) {
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    w.cleared = target;
+    w.clearedWidth = target->w;
+    w.clearedHeight = target->h;
+  }
+  uint8_t* origin = static_cast<uint8_t*>(target->pixels) +
+                    static_cast<size_t>(placed.y) * target->pitch +
+                    static_cast<size_t>(placed.x) * target->format->BytesPerPixel;
+  const Uint32 format = target->format->format;
+  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+      target->pitch % 4 == 0) {
+    w.scaler.Draw(picture, placed, reinterpret_cast<uint32_t*>(origin),
+                  static_cast<size_t>(target->pitch) / 4);
+  } else {
+    // Another visual's format: scaled first, then converted by SDL.
+    w.composed.resize(static_cast<size_t>(placed.width) * placed.height);
+    w.scaler.Draw(picture, placed, w.composed.data(), static_cast<size_t>(placed.width));
+    SDL_ConvertPixels(placed.width, placed.height, SDL_PIXELFORMAT_RGB888, w.composed.data(),
+                      placed.width * 4, format, origin, target->pitch);
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (whole) {
+    SDL_UpdateWindowSurface(w.window);
+  } else {
+    const SDL_Rect rect{placed.x, placed.y, placed.width, placed.height};
+    SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
+  }
+}
+
+// An SDL event as the viewer's; false for those it keeps to itself (after drawing again where
+// the window changed) or has no use for.
+bool Translate(Window& w, const SDL_Event& e, Event& event) {
+  event = Event{};
+  switch (e.type) {
+    case SDL_QUIT:
+      event.kind = Event::Close;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          event.kind = Event::Close;
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          Draw(w);
+          return false;
+        default:
+          return false;
+      }
+    case SDL_KEYDOWN:
+      event.kind = Event::KeyDown;
+      event.key = KeyOf(e.key.keysym.sym);
+      event.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      event.repeat = e.key.repeat != 0;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+      event.kind = Event::Click;
+      event.x = e.button.x;
+      event.y = e.button.y;
+      return true;
+    case SDL_FINGERDOWN:
+      event.kind = Event::Click;
+      return true;
+    case SDL_MOUSEMOTION:
+      event.kind = Event::PointerMove;
+      event.x = e.motion.x;
+      event.y = e.motion.y;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Start(const char* program, unsigned lostCode, std::string& error) {
+  if (Started) return true;
+  SDL_SetMainReady();
+  // A window of a show should leave the desktop's compositor alone.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (ShowsNothing(driver)) {
+    error =
+        std::string("no display here (SDL's video driver is '") + (driver ? driver : "none") + "')";
+    SDL_Quit();
+    return false;
+  }
+  // X11's own shared-memory framebuffer is several times faster for us than SDL's default of a
+  // texture through OpenGL, which without a GPU is a software rasteriser.
+  if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  LostLine = std::string(program) + ": the display was lost; the window is gone\n";
+  x11::EndWhenDisplayIsLost(LostLine.c_str(), lostCode);
+  Started = true;
+  return true;
+}
+
+bool UsableArea(int& width, int& height) {
+  SDL_Rect area{};
+  if (!Started || SDL_GetDisplayUsableBounds(0, &area) != 0) return false;
+  width = area.w;
+  height = area.h;
+  return true;
+}
+
+Window* Open(const WindowRequest& request, std::string& error) {
+  auto w = std::make_unique<Window>();
+  if (request.host) {
+    w->window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(request.host));
+  } else {
+    w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                 request.width, request.height, SDL_WINDOW_RESIZABLE);
+  }
+  if (!w->window) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  if (request.fullscreen) SetFullscreen(w.get(), true);
+  ++OpenWindows;
+  return w.release();
+}
+
+void Close(Window* window) {
+  if (!window) return;
+  if (window->texture) SDL_DestroyTexture(window->texture);
+  if (window->renderer) SDL_DestroyRenderer(window->renderer);
+  SDL_DestroyWindow(window->window);
+  delete window;
+  if (--OpenWindows == 0 && Started) {
+    SDL_Quit();
+    Started = false;
+  }
+}
+
+void Present(Window* window, const Picture& picture, Scaling scaling) {
+  Window& w = *window;
+  w.scaling = scaling;
+  w.heldWidth = picture.width;
+  w.heldHeight = picture.height;
+  w.held.resize(static_cast<size_t>(picture.width) * picture.height);
+  if (picture.paletted) {
+    platform::DrawPaletted(*picture.paletted, 0, 0, w.held.data(), picture.width, picture.height);
+  } else {
+    for (int r = 0; r < picture.height; ++r)
+      std::copy_n(picture.rgb + static_cast<size_t>(r) * picture.stride, picture.width,
+                  w.held.data() + static_cast<size_t>(r) * picture.width);
+  }
+  Draw(w);
+}
+
+bool NextEvent(Window* window, Event& event, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  SDL_Event e;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    const bool got =
+        left > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(left)) != 0 : SDL_PollEvent(&e) != 0;
+    if (!got) return false;
+    if (Translate(*window, e, event)) return true;
+  }
+}
+
+void SetTitle(Window* window, const char* title) {
+  SDL_SetWindowTitle(window->window, title);
+}
+
+void SetFullscreen(Window* window, bool on) {
+  Window& w = *window;
+  if (on == w.fullscreen) return;
+  void* display = X11DisplayOf(w.window);
+  if (on && display && !x11::WindowManagerRuns(display)) {
+    // No window manager to ask: the window itself covers its display, frameless as every window
+    // is then.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &bounds) != 0)
+      return;
+    SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+    SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+    SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+    SDL_RaiseWindow(w.window);
+    w.placedByHand = true;
+  } else if (!on && w.placedByHand) {
+    SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+    w.placedByHand = false;
+  } else {
+    SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+  w.fullscreen = on;
+  Draw(w);
+}
+
+bool IsFullscreen(const Window* window) {
+  return window->fullscreen;
+}
+
+void InsideSize(const Window* window, int& width, int& height) {
+  SDL_GetWindowSize(window->window, &width, &height);
+}
+
+}  // namespace viewer

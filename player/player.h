@@ -1,0 +1,60 @@
+// The paced player: the show, run headless on the files in the current folder, shown frame by
+// frame in a viewer window at a steady pace, with the same keys wherever it runs (zelvane-kit
+// play, the Windows player, the screensavers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "harness/harness.h"
+#include "platform/viewer.h"
+
+namespace player {
+
+// What is shown: the whole window image, as the original's window has it, or the show's own
+// 640 x 480 picture alone.
+enum class View { Window, Show };
+
+struct Settings {
+  long fps = 60;  // 0: as fast as it goes
+  View view = View::Window;
+  viewer::Scaling scaling = viewer::Scaling::Whole;
+  int scale = 1;  // the window's first size, in whole enlargements of the picture
+  bool fullscreen = false;
+  bool loop = false;   // after the closing picture, from the start again, for ever
+  uintptr_t host = 0;  // a window to draw into (viewer::WindowRequest::host)
+  // A screensaver's: any key, click or pointer move (past a few pixels) ends the player, and the
+  // player's own keys do nothing.
+  bool endOnInput = false;
+  // At the end, one line on standard error with the pace as shown.
+  bool reportPace = false;
+};
+
+// The player's keys and pointer, for help texts.
+extern const char* const KeysHelp;
+
+// The exit code when the display goes away while the player runs: the kit's for an output that
+// cannot be written.
+constexpr unsigned LostDisplayCode = 3;
+
+// How long the closing picture stays before the player ends (or starts again).
+constexpr double ClosingSeconds = 1.5;
+
+struct Outcome {
+  int code = 0;       // the show's exit code (1 after its report on standard error), or as below
+  std::string error;  // set when no window could be opened: why (code is then -1)
+  harness::Outcome show;  // how the show's last run ended (which file it failed on)
+};
+
+// Plays until the show ends, the viewer quits or (looping) for ever. `program` names the
+// program in lines it prints ("zelvane-kit play").
+Outcome Play(const char* program, const Settings& settings);
+
+// The pace shown, from the times frames went on screen: frames per second over the run, how many
+// frames were shown twice or skipped, the longest gap. For Settings::reportPace.
+struct Pace {
+  long frames = 0, repeated = 0, skipped = 0;
+  double perSecond = 0, longestGap = 0, seconds = 0;
+};
+
+}  // namespace player

@@ -1,0 +1,139 @@
+// Where the viewers put a picture in a window of any size, and what its scaled pixels are.
+#include "platform/scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct PlaceCase {
+  const char* name;
+  int width, height, windowWidth, windowHeight;
+  viewer::Scaling scaling;
+  int x, y, placedWidth, placedHeight;
+};
+
+constexpr viewer::Scaling Whole = viewer::Scaling::Whole, Sharp = viewer::Scaling::Sharp;
+
+// clang-format off
+const PlaceCase PlaceCases[] = {
+    {"WindowImageOn1080pAtOnce",   1024, 790, 1920, 1080, Whole, 448, 145, 1024, 790},
+    {"ShowImageOn1080pTwice",       640, 480, 1920, 1080, Whole, 320, 60, 1280, 960},
+    {"ShowImageOn2160pFourTimes",   640, 480, 3840, 2160, Whole, 640, 120, 2560, 1920},
+    {"WindowImageOn2160pTwice",    1024, 790, 3840, 2160, Whole, 896, 290, 2048, 1580},
+    {"WindowImageOnItsOwnSize",    1024, 790, 1024, 790, Whole, 0, 0, 1024, 790},
+    // Sharp fills one side, the aspect kept: 1080 / 790 of 1024 is 1399.9.
+    {"SharpOn1080pFillsTheHeight", 1024, 790, 1920, 1080, Sharp, 260, 0, 1400, 1080},
+    {"SharpOnSxgaFillsTheWidth",    640, 480, 1280, 1024, Sharp, 0, 32, 1280, 960},
+    // A window smaller than the picture gets it reduced, whole or sharp alike.
+    {"SmallerWindowWhole",         1024, 790, 800, 600, Whole, 11, 0, 778, 600},
+    {"SmallerWindowSharp",         1024, 790, 800, 600, Sharp, 11, 0, 778, 600},
+    {"PreviewOfAScreensaver",       640, 480, 152, 112, Whole, 1, 0, 149, 112},
+    {"NoWindowAtAll",              1024, 790, 0, 0, Whole, 0, 0, 0, 0},
+};
+// clang-format on
+
+class Placing : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Placing, CentresThePictureAtTheExpectedSize) {
+  const PlaceCase& c = GetParam();
+  const viewer::Placement placed =
+      viewer::Place(c.width, c.height, c.windowWidth, c.windowHeight, c.scaling);
+  EXPECT_EQ(placed.x, c.x);
+  EXPECT_EQ(placed.y, c.y);
+  EXPECT_EQ(placed.width, c.placedWidth);
+  EXPECT_EQ(placed.height, c.placedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Placing, ::testing::ValuesIn(PlaceCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct ScaleCase {
+  const char* name;
+  int width, height;
+  std::vector<uint32_t> picture;
+  int toWidth, toHeight;
+  std::vector<uint32_t> expected;
+};
+
+const uint32_t A = 0x102030, B = 0xF0E0D0, Black = 0, White = 0xFFFFFF;
+
+const ScaleCase ScaleCases[] = {
+    // Whole factors repeat each pixel exactly, nothing blended.
+    {"TwiceRepeatsPixels",
+     2,
+     2,
+     {A, B, B, A},
+     4,
+     4,
+     {A, A, B, B, A, A, B, B, B, B, A, A, B, B, A, A}},
+    {"ThreeTimesAcross", 2, 1, {A, B}, 6, 1, {A, A, A, B, B, B}},
+    // 1.5 times: the middle pixel covers half of each, the outer ones stay exact.
+    {"OneAndAHalfBlendsOnlyTheStraddlingPixel",
+     2,
+     1,
+     {Black, White},
+     3,
+     1,
+     {Black, 0x808080, White}},
+    {"DownByTwoAverages", 4, 1, {Black, White, White, White}, 2, 1, {0x808080, White}},
+    {"DownAndUpAtOnce", 2, 2, {Black, Black, White, White}, 1, 3, {Black, 0x808080, White}},
+};
+
+class Scaling : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(Scaling, GivesThePixelsOfTheAreaEachCovers) {
+  const ScaleCase& c = GetParam();
+  viewer::Picture picture;
+  picture.width = c.width;
+  picture.height = c.height;
+  picture.rgb = c.picture.data();
+  picture.stride = static_cast<size_t>(c.width);
+  // Drawn into a larger image with a border, which must stay as it was.
+  const int stride = c.toWidth + 2;
+  std::vector<uint32_t> target(static_cast<size_t>(stride) * (c.toHeight + 2), 0xABCDEF);
+  viewer::Scaler scaler;
+  const viewer::Placement placed{1, 1, c.toWidth, c.toHeight};
+  for (int round = 0; round < 2; ++round)  // a second draw with the same sizes reuses its tables
+    scaler.Draw(picture, placed, target.data() + stride + 1, static_cast<size_t>(stride));
+  std::vector<uint32_t> inside, border;
+  for (int r = 0; r < c.toHeight + 2; ++r)
+    for (int col = 0; col < stride; ++col) {
+      const uint32_t p = target[static_cast<size_t>(r) * stride + col];
+      const bool in = r >= 1 && r <= c.toHeight && col >= 1 && col <= c.toWidth;
+      (in ? inside : border).push_back(p);
+    }
+  EXPECT_EQ(inside, c.expected);
+  for (uint32_t p : border) ASSERT_EQ(p, 0xABCDEFu) << "drawn outside the placement";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Scaling, ::testing::ValuesIn(ScaleCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(ScalingPaletted, TakesEachPixelThroughItsPalette) {
+  uint8_t palette[1024] = {};
+  palette[4 * 7 + 0] = 0x30;  // blue, green, red of entry 7
+  palette[4 * 7 + 1] = 0x20;
+  palette[4 * 7 + 2] = 0x10;
+  const uint8_t pixels[4] = {7, 0, 0, 7};  // rows of 2 pixels, 2 bytes apart
+  platform::PalettedImage image;
+  image.width = 2;
+  image.height = 2;
+  image.bitsPerPixel = 8;
+  image.rowBytes = 2;
+  image.pixels = pixels;
+  image.palette = palette;
+  viewer::Picture picture;
+  picture.width = 2;
+  picture.height = 2;
+  picture.paletted = &image;
+  std::vector<uint32_t> target(16, 1);
+  viewer::Scaler scaler;
+  scaler.Draw(picture, viewer::Placement{0, 0, 4, 4}, target.data(), 4);
+  const uint32_t C = 0x102030;
+  EXPECT_EQ(target, (std::vector<uint32_t>{C, C, 0, 0, C, C, 0, 0, 0, 0, C, C, 0, 0, C, C}));
+}
+
+}  // namespace
