@@ -14,7 +14,6 @@ endif()
 if(TARGET zelvane-kit)
   target_compile_definitions(zelvane-kit PRIVATE ZELVANE_VERSION="${PROJECT_VERSION}"
     ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")
-  target_compile_definitions(zelvane_show_images PRIVATE ZELVANE_SAMPLE_DIR="${ZELVANE_SAMPLE_DIR}")
   install(TARGETS zelvane-kit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(TARGET zelvane)
