@@ -95,6 +95,26 @@ def key(window, name):
     subprocess.run(["xdotool", "windowfocus", window, "key", name], check=False)
 
 
+def press_until(window, name, done, unheard, what):
+    """Presses the key until `done()` holds, again whenever `unheard()` says it has not arrived
+    after a while: a key sent while Wine is busy may not reach the window."""
+    deadline = time.monotonic() + LIMIT
+    while time.monotonic() < deadline:
+        key(window, name)
+        wait = time.monotonic() + 5
+        while time.monotonic() < min(wait, deadline) or not unheard():
+            if done():
+                return
+            if time.monotonic() >= deadline:
+                break
+            time.sleep(0.05)
+    raise RuntimeError(f"{what}: never seen")
+
+
+def title_is(test):
+    return lambda: any(test(frame, paused) for _, frame, paused in titles())
+
+
 def main():
     out_dir, kit, place, command = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     x0, y0 = (int(v) for v in place.split(","))
@@ -102,16 +122,19 @@ def main():
     program = subprocess.Popen(command)
     try:
         window, _ = await_title(program, lambda frame, paused: frame >= 1, "a frame in the title")
-        key(window, "space")
+        paused = title_is(lambda frame, paused: paused)
+        press_until(window, "space", paused, lambda: not paused(), "paused by Space")
         window, paused_at = await_title(program, lambda frame, paused: paused, "paused by Space")
         await_screen(expected_frame(kit, paused_at, out_dir), x0, y0, f"paused frame {paused_at}")
         if paused_at > 1:
-            key(window, "Left")
-            await_title(program, lambda frame, paused: paused and frame == paused_at - 1,
+            press_until(window, "Left",
+                        title_is(lambda frame, paused: paused and frame == paused_at - 1),
+                        title_is(lambda frame, paused: paused and frame == paused_at),
                         f"Left from frame {paused_at}")
             await_screen(expected_frame(kit, paused_at - 1, out_dir), x0, y0,
                          f"frame {paused_at - 1} after Left")
-        key(window, "q")
+        press_until(window, "q", lambda: program.poll() is not None,
+                    lambda: program.poll() is None, "q")
         code = program.wait(timeout=LIMIT)
         if code != 0:
             raise RuntimeError(f"q: exit code {code}, not 0")
