@@ -812,5 +812,7 @@ async function main() {
 
 main().catch((error) => {
   console.error(error);
-  $('status').textContent = `the show cannot start in this browser: ${error.message || error}`;
+  // The status keeps its width; the whole text is its title.
+  $('status').textContent = $('status').title =
+      `the show cannot start in this browser: ${error.message || error}`;
 });

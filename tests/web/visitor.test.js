@@ -135,6 +135,7 @@ test('a file over 256 MiB is refused, and the refusal stays until the next actio
   assert.strictEqual(await page.getAttribute('body', 'data-state'), 'running');
   await page.click('#restart');
   assert.ok(!(await page.isVisible('#file-notice')));
+  assert.strictEqual(await page.evaluate(() => document.getElementById('choose').files.length), 0);
   await page.close();
 });
 
