@@ -8,6 +8,7 @@
 #include "image/surface.h"
 #include "platform/headless.h"
 #include "platform/paletted.h"
+#include "render/fast_blocks.h"
 #include "render/palette.h"
 #include "render/projection.h"
 #include "render/tiles.h"
@@ -128,8 +129,14 @@ void CopyBackgroundStage(benchmark::State& state) {
 }
 BENCHMARK(CopyBackgroundStage)->Name("CopyBackground");
 
-// 4,001 points at morph phase `range(0)`, turning frame by frame through the show's angles.
+// 4,001 points at morph phase `range(0)`, turning frame by frame through the show's angles, on
+// the block lanes `range(1)` (BlockLanes; skipped where the CPU has none of them).
 void ProjectPointsStage(benchmark::State& state) {
+  const BlockLanes chosen = ChosenBlockLanes();
+  if (!UseBlockLanes(static_cast<BlockLanes>(state.range(1)))) {
+    state.SkipWithError("this CPU has no such lanes");
+    return;
+  }
   SetUpShow();
   MorphPhase = static_cast<uint8_t>(state.range(0));
   long frame = 0;
@@ -140,8 +147,14 @@ void ProjectPointsStage(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * PointCapacity);
+  state.SetLabel(BlockLanesName(ChosenBlockLanes()));
+  UseBlockLanes(chosen);
 }
-BENCHMARK(ProjectPointsStage)->Name("ProjectPoints")->Arg(0)->Arg(128)->Arg(255);
+BENCHMARK(ProjectPointsStage)
+    ->Name("ProjectPoints")
+    ->ArgsProduct({{0, 128, 255},
+                   {static_cast<int>(BlockLanes::None), static_cast<int>(BlockLanes::Portable),
+                    static_cast<int>(BlockLanes::Sse2), static_cast<int>(BlockLanes::Avx2)}});
 
 // One presentation: the 640 x 480 main image through its palette into the window image.
 void DrawSurfaceStage(benchmark::State& state) {

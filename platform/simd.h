@@ -8,3 +8,12 @@
 #else
 #define ZELVANE_SSE2 0
 #endif
+
+// 32-bit x86 builds for CPUs without SSE2 (Debian's i686, MinGW's) compile their SSE2 code into
+// functions of its own (`__attribute__((target("sse2")))`) and call them where the CPU has it.
+#if defined(__i386__) && !ZELVANE_SSE2 && defined(__GNUC__) && !defined(__clang__)
+#include <emmintrin.h>
+#define ZELVANE_SSE2_AT_RUN_TIME 1
+#else
+#define ZELVANE_SSE2_AT_RUN_TIME 0
+#endif

@@ -1,248 +1,230 @@
-// The block path: points blended and turned four at a time in SSE2 lanes, their quotients looked
-// up from a table of every depth, their pixels placed by 64-bit addresses. x86-64 only; elsewhere
-// every point goes the point-by-point way.
-#include <algorithm>
-#include <cstdint>
-
-#include "platform/simd.h"
-#if ZELVANE_SSE2 && (defined(__x86_64__) || defined(_M_X64))
-#define ZELVANE_BLOCKS 1
-#endif
-
+// The block path's table, its plain C++ lanes and the choice of lanes; the x86 lanes are in
+// fast_blocks_sse2.cpp and fast_blocks_avx2.cpp.
 #include "render/fast_blocks.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "render/block_lanes.h"
 #include "render/fast_projection.h"
 #include "render/fast_turn.h"
 #include "render/fpu_exact.h"
 #include "render/screen.h"
 
-namespace {
+// The plain lanes need doubles computed as doubles: not the x87 unit's extended registers.
+#if FLT_EVAL_METHOD == 0
+#define ZELVANE_PORTABLE_LANES 1
+#endif
 
-#if ZELVANE_BLOCKS
-
-// |sx| for every depth w = 0 ... 255 and |u| = 0 ... 255, the quick projection's own values;
-// depth 0 stands for "at or behind the eye" and gives a magnitude no clip lets through.
-struct QuotientTable {
-  uint16_t q[256][256];
-  QuotientTable() {
-    const ProjectionTable& table = Projection();
-    for (int a = 0; a < 256; ++a) q[0][a] = 0x7FFF;  // a word compare still says "past the edge"
-    for (int w = 1; w < 256; ++w)
-      for (int a = 0; a < 256; ++a) q[w][a] = static_cast<uint16_t>(FastProject(table, a, w));
-  }
-};
+QuotientTable::QuotientTable() {
+  const ProjectionTable& table = Projection();
+  for (int a = 0; a < 256; ++a) q[0][a] = 0x7FFF;  // a word compare still says "past the edge"
+  for (int w = 1; w < 256; ++w)
+    for (int a = 0; a < 256; ++a) q[w][a] = static_cast<uint16_t>(FastProject(table, a, w));
+}
 
 const QuotientTable& Quotients() {
   static const QuotientTable table;
   return table;
 }
 
-// Up to BlockPoints points turned four at a time, their quotients looked up one by one, placed
-// four at a time and written one by one.
-constexpr int BlockPoints = 64;
-struct TurnedBlock {
-  // Per point: the table entries w * 256 + |u| and w * 256 + |v|, w (0 when at or behind the
-  // eye), and the signs of u and v as word pairs of 0 or -1.
-  alignas(16) int32_t entryU[BlockPoints], entryV[BlockPoints];
-  alignas(16) int32_t depth[BlockPoints];
-  alignas(16) int16_t signs[2 * BlockPoints];
-  // |sx| and |sy| as word pairs.
-  alignas(16) uint16_t quotients[2 * BlockPoints];
-  // Where each point goes: its pixel, or the spare byte when clipped.
-  alignas(16) uint8_t* target[BlockPoints];
-  uint8_t spare;
-};
-
-inline __m128i Div256(__m128i sum) {
-  // Toward zero: a negative sum gets 255 added first.
-  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_srli_epi32(_mm_srai_epi32(sum, 31), 24)), 8);
+void SettleNear(const FrameSetup& f, int first, int j, TurnedBlock& out, bool& outside) {
+  const ShapePoint& a = f.a[first + j];
+  const ShapePoint& b = f.b[first + j];
+  const int32_t xb = Blend(a.x, b.x, f.g), yb = Blend(a.y, b.y, f.g), zb = Blend(a.z, b.z, f.g);
+  const int32_t depth = zb <= 0 ? 1 : zb;
+  int32_t u, v;
+  if (!FastTurn(f.c, f.s, xb, yb, u, v)) {
+    u = FpuRotateRow(f.rowU, xb, yb, depth);
+    v = FpuRotateRow(f.rowV, xb, yb, depth);
+  }
+  const uint32_t mu = u < 0 ? 0u - static_cast<uint32_t>(u) : static_cast<uint32_t>(u);
+  const uint32_t mv = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  if (mu > 255 || mv > 255) outside = true;
+  out.entryU[j] = out.depth[j] * 256 + static_cast<int32_t>(mu & 255);
+  out.entryV[j] = out.depth[j] * 256 + static_cast<int32_t>(mv & 255);
+  out.signs[2 * j] = u < 0 ? -1 : 0;
+  out.signs[2 * j + 1] = v < 0 ? -1 : 0;
 }
 
-// The turn of four points (x and y as two pairs of doubles), as floor(u) and floor(v) in four
-// lanes each, and a lane mask of the points whose sums lie within 2^-21 of a whole number.
-// u = x c + y s and v = x s + y (-c) as FastTurn sums them: for |x|, |y| <= FastTurnLimit and
-// |c|, |s| <= 1 each lies within 2^-41 of the exact sum, as does the unit's. Adding 1.5 * 2^32
-// rounds a sum to a grid of 2^-20 and leaves, in the low word of the double, floor of the rounded
-// sum in the top 12 bits (|sum| < 2048) and its grid fraction in the 20 below. A sum whose rounded
-// value is not whole lies at least 2^-21 from every whole number, and so does everything within
-// 2^-41 of it: the unit's sum truncates alike, to floor + 1 for a negative sum, floor otherwise.
-inline void TurnFour(__m128d c, __m128d s, __m128d negC, __m128d xl, __m128d yl, __m128d xh,
-                     __m128d yh, __m128i& floorU, __m128i& floorV, __m128i& near) {
-  const __m128d grid = _mm_set1_pd(0x1.8p32);
-  const __m128d ul = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xl, c), _mm_mul_pd(yl, s)), grid);
-  const __m128d uh = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xh, c), _mm_mul_pd(yh, s)), grid);
-  const __m128d vl = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xl, s), _mm_mul_pd(yl, negC)), grid);
-  const __m128d vh = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xh, s), _mm_mul_pd(yh, negC)), grid);
-  const __m128i wordsU = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castpd_ps(ul), _mm_castpd_ps(uh), _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i wordsV = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castpd_ps(vl), _mm_castpd_ps(vh), _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i zero = _mm_setzero_si128();
-  near = _mm_or_si128(_mm_cmpeq_epi32(_mm_slli_epi32(wordsU, 12), zero),
-                      _mm_cmpeq_epi32(_mm_slli_epi32(wordsV, 12), zero));
-  floorU = _mm_srai_epi32(wordsU, 20);
-  floorV = _mm_srai_epi32(wordsV, 20);
+namespace {
+
+#if ZELVANE_PORTABLE_LANES
+
+// A sum on the turn's grid (block_lanes.h): its low word, floor in the top 12 bits.
+inline uint32_t GridWord(double sum) {
+  const double onGrid = sum + TurnGrid;
+  uint64_t bits;
+  std::memcpy(&bits, &onGrid, sizeof bits);
+  return static_cast<uint32_t>(bits);
 }
 
-// Blends and turns points first ... first + count - 1 (count a multiple of 4, at most
-// BlockPoints). False when a coordinate of either set lies outside -1024 ... 1023 (a cheaper
-// check on the packed words; blended, such coordinates stay within FastTurnLimit) or a turned
-// point outside the table: those blocks go point by point.
-bool TurnBlock(const FrameSetup& f, int first, int count, TurnedBlock& out) {
-  const __m128i weights = _mm_set1_epi32((f.g << 16) | (255 - f.g));  // (h, g) word pairs
-  const __m128i bias = _mm_set1_epi16(1024);
-  __m128i range = _mm_setzero_si128(), wide = _mm_setzero_si128();
-  const __m128d c = _mm_set1_pd(f.c), s = _mm_set1_pd(f.s), negC = _mm_set1_pd(-f.c);
-  bool outside = false;
-  for (int k = 0; k < count; k += 4) {
-    const __m128i* const pa = reinterpret_cast<const __m128i*>(&f.a[first + k]);
-    const __m128i* const pb = reinterpret_cast<const __m128i*>(&f.b[first + k]);
-    // Four points as x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3; every coordinate blends alike.
-    const __m128i a0 = _mm_loadu_si128(pa), a1 = _mm_loadu_si128(pa + 1),
-                  a2 = _mm_loadu_si128(pa + 2);
-    const __m128i b0 = _mm_loadu_si128(pb), b1 = _mm_loadu_si128(pb + 1),
-                  b2 = _mm_loadu_si128(pb + 2);
-    // Packing keeps a value outside -1024 ... 1023 outside (it saturates), so the range is
-    // checked on the words; inside it the words are exact, and h * b + g * a is one
-    // multiply-add of word pairs.
-    const __m128i a01 = _mm_packs_epi32(a0, a1), b01 = _mm_packs_epi32(b0, b1);
-    const __m128i ba2 = _mm_packs_epi32(b2, a2);
-    range = _mm_or_si128(
-        range, _mm_or_si128(_mm_add_epi16(a01, bias),
-                            _mm_or_si128(_mm_add_epi16(b01, bias), _mm_add_epi16(ba2, bias))));
-    const __m128i r0 = Div256(_mm_madd_epi16(_mm_unpacklo_epi16(b01, a01), weights));
-    const __m128i r1 = Div256(_mm_madd_epi16(_mm_unpackhi_epi16(b01, a01), weights));
-    const __m128i r2 =
-        Div256(_mm_madd_epi16(_mm_unpacklo_epi16(ba2, _mm_unpackhi_epi64(ba2, ba2)), weights));
-    // Apart: x0 x1, y0 y1 z0 z1, x2 x3 y2 y3, z0 z1 z2 z3.
-    const __m128i x01 = _mm_shuffle_epi32(r0, _MM_SHUFFLE(2, 1, 3, 0));
-    const __m128i yz01 = _mm_unpacklo_epi32(_mm_srli_si128(r0, 4), r1);
-    const __m128i xy23 = _mm_unpacklo_epi32(_mm_srli_si128(r1, 8), _mm_srli_si128(r2, 4));
-    const __m128i z = _mm_unpackhi_epi64(yz01, _mm_shuffle_epi32(r2, _MM_SHUFFLE(3, 0, 0, 0)));
-    const __m128d xl = _mm_cvtepi32_pd(x01), yl = _mm_cvtepi32_pd(yz01);
-    const __m128d xh = _mm_cvtepi32_pd(xy23), yh = _mm_cvtepi32_pd(_mm_unpackhi_epi64(xy23, xy23));
-    __m128i floorU, floorV, near;
-    TurnFour(c, s, negC, xl, yl, xh, yh, floorU, floorV, near);
-    // Truncated: |u| = floor ^ sign (floor + 1 = -(~floor) for a negative sum).
-    const __m128i signU = _mm_srai_epi32(floorU, 31), signV = _mm_srai_epi32(floorV, 31);
-    const __m128i au = _mm_xor_si128(floorU, signU), av = _mm_xor_si128(floorV, signV);
-    const __m128i w = _mm_andnot_si128(_mm_srai_epi32(z, 31), z);  // at or behind the eye: 0
-    wide = _mm_or_si128(wide, _mm_or_si128(w, _mm_or_si128(au, av)));
-    const __m128i row = _mm_slli_epi32(w, 8);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.entryU + k), _mm_add_epi32(row, au));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.entryV + k), _mm_add_epi32(row, av));
-    const __m128i signs = _mm_packs_epi32(signU, signV);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.signs + 2 * k),
-                    _mm_unpacklo_epi16(signs, _mm_unpackhi_epi64(signs, signs)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out.depth + k), w);
-    if (_mm_movemask_epi8(near)) {
-      // A sum next to a whole number (mostly a point at x = y = 0): as point by point.
-      for (int j = k; j < k + 4; ++j) {
-        const ShapePoint& pa1 = f.a[first + j];
-        const ShapePoint& pb1 = f.b[first + j];
-        const int32_t xb = Blend(pa1.x, pb1.x, f.g), yb = Blend(pa1.y, pb1.y, f.g),
-                      zb = Blend(pa1.z, pb1.z, f.g);
-        const int32_t depth = zb <= 0 ? 1 : zb;
-        int32_t u, v;
-        if (!FastTurn(f.c, f.s, xb, yb, u, v)) {
-          u = FpuRotateRow(f.rowU, xb, yb, depth);
-          v = FpuRotateRow(f.rowV, xb, yb, depth);
-        }
-        const uint32_t mu = u < 0 ? 0u - static_cast<uint32_t>(u) : static_cast<uint32_t>(u);
-        const uint32_t mv = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-        if (mu > 255 || mv > 255) outside = true;
-        out.entryU[j] = out.depth[j] * 256 + static_cast<int32_t>(mu & 255);
-        out.entryV[j] = out.depth[j] * 256 + static_cast<int32_t>(mv & 255);
-        out.signs[2 * j] = u < 0 ? -1 : 0;
-        out.signs[2 * j + 1] = v < 0 ? -1 : 0;
-      }
+// The turn of one point as the lanes do it; false when a sum lies within 2^-21 of a whole
+// number. floorU and floorV are floor(u) and floor(v).
+inline bool GridTurn(double c, double s, int32_t x, int32_t y, int32_t& floorU, int32_t& floorV) {
+  const double dx = x, dy = y;
+  const uint32_t wordU = GridWord(dx * c + dy * s), wordV = GridWord(dx * s + dy * -c);
+  floorU = static_cast<int32_t>(wordU) >> 20;
+  floorV = static_cast<int32_t>(wordV) >> 20;
+  return (wordU << 12) != 0 && (wordV << 12) != 0;
+}
+
+int TurnFourPortable(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
+                     int32_t v[4]) {
+  int unsettled = 0;
+  for (int k = 0; k < 4; ++k) {
+    int32_t floorU, floorV;
+    if (!GridTurn(c, s, x[k], y[k], floorU, floorV)) unsettled |= 1 << k;
+    // Truncated: floor + 1 for a negative sum that is not whole.
+    u[k] = floorU - (floorU >> 31);
+    v[k] = floorV - (floorV >> 31);
+  }
+  return unsettled;
+}
+
+// Point by point, with the lanes' turn and the quotient table; a point they cannot take goes to
+// PlotPoints on its own, in its place, so that later points still cover earlier ones.
+int ProjectBlocksPortable(Surface& surface, const FrameSetup& f, int end) {
+  const uint16_t(&q)[256][256] = Quotients().q;
+  uint8_t spare = 0;
+  for (int i = 0; i < end; ++i) {
+    const ShapePoint& a = f.a[i];
+    const ShapePoint& b = f.b[i];
+    const int32_t z = Blend(a.z, b.z, f.g);
+    if (z <= 0) continue;  // at or behind the eye: never drawn
+    const int32_t x = Blend(a.x, b.x, f.g), y = Blend(a.y, b.y, f.g);
+    int32_t floorU = 0, floorV = 0;
+    const bool turned = x >= -FastTurnLimit && x <= FastTurnLimit && y >= -FastTurnLimit &&
+                        y <= FastTurnLimit && z <= 255 && GridTurn(f.c, f.s, x, y, floorU, floorV);
+    // |truncated| = floor ^ sign.
+    const int32_t signU = floorU >> 31, signV = floorV >> 31;
+    const int32_t au = floorU ^ signU, av = floorV ^ signV;
+    if (!turned || au > 255 || av > 255) {
+      PlotPoints(surface, f, i, i + 1);
+      continue;
     }
+    const int32_t mx = q[z][au], my = q[z][av];
+    const int32_t sx = (mx ^ signU) - signU, sy = (my ^ signV) - signV;
+    const bool inside = mx < ClipX && my < ClipY;
+    *(inside ? f.pixels + ScreenOffset(sx, sy) : &spare) = static_cast<uint8_t>(255 - z);
   }
-  const __m128i high = _mm_or_si128(_mm_and_si128(range, _mm_set1_epi16(~0x7FF)),
-                                    _mm_and_si128(wide, _mm_set1_epi32(~0xFF)));
-  return !outside && _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
-}
-
-void PlotBlock(uint8_t* pixels, TurnedBlock& block, int count) {
-  const uint16_t* const q = &Quotients().q[0][0];
-  for (int k = 0; k < count; ++k) {
-    block.quotients[2 * k] = q[block.entryU[k]];
-    block.quotients[2 * k + 1] = q[block.entryV[k]];
-  }
-  // sx = |sx| or its negation, likewise sy; inside when |sx| < ClipX and |sy| < ClipY (depth 0's
-  // quotients never are); the offset (ScreenOffset) is one multiply-add of words.
-  // Clipped points go to the spare byte, chosen by masks rather than branches: which points
-  // are clipped follows no pattern.
-  const __m128i limits = _mm_set1_epi32((ClipY << 16) | ClipX);
-  const __m128i rows = _mm_set1_epi32((ScreenWidth << 16) | 1);
-  const __m128i centre = _mm_set1_epi32(ScreenOffset(0, 0)), all = _mm_set1_epi32(-1);
-  const __m128i start = _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(pixels)));
-  const __m128i spare =
-      _mm_set1_epi64x(static_cast<int64_t>(reinterpret_cast<uintptr_t>(&block.spare)));
-  const __m128i zero = _mm_setzero_si128();
-  for (int k = 0; k < count; k += 4) {
-    const __m128i magnitude =
-        _mm_load_si128(reinterpret_cast<const __m128i*>(block.quotients + 2 * k));
-    const __m128i sign = _mm_load_si128(reinterpret_cast<const __m128i*>(block.signs + 2 * k));
-    const __m128i screen = _mm_sub_epi16(_mm_xor_si128(magnitude, sign), sign);
-    const __m128i inside = _mm_cmpeq_epi32(_mm_cmpgt_epi16(limits, magnitude), all);
-    const __m128i offset = _mm_add_epi32(_mm_madd_epi16(screen, rows), centre);
-    const __m128i insideLow = _mm_unpacklo_epi32(inside, inside);
-    const __m128i insideHigh = _mm_unpackhi_epi32(inside, inside);
-    const __m128i low = _mm_add_epi64(_mm_unpacklo_epi32(offset, zero), start);
-    const __m128i high = _mm_add_epi64(_mm_unpackhi_epi32(offset, zero), start);
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(block.target + k),
-        _mm_or_si128(_mm_and_si128(insideLow, low), _mm_andnot_si128(insideLow, spare)));
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(block.target + k + 2),
-        _mm_or_si128(_mm_and_si128(insideHigh, high), _mm_andnot_si128(insideHigh, spare)));
-  }
-  // In order: later points over earlier ones.
-  for (int k = 0; k < count; ++k) *block.target[k] = static_cast<uint8_t>(255 - block.depth[k]);
+  return end;
 }
 
 #endif
 
+bool Supported(BlockLanes lanes) {
+  switch (lanes) {
+    case BlockLanes::None:
+      return true;
+    case BlockLanes::Portable:
+#if ZELVANE_PORTABLE_LANES
+      return true;
+#else
+      return false;
+#endif
+    case BlockLanes::Sse2:
+#if ZELVANE_SSE2
+      return true;
+#elif ZELVANE_SSE2_AT_RUN_TIME
+      return __builtin_cpu_supports("sse2");
+#else
+      return false;
+#endif
+    case BlockLanes::Avx2:
+#if ZELVANE_AVX2_LANES
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+BlockLanes& Chosen() {
+  static BlockLanes lanes = [] {
+    for (const BlockLanes l : {BlockLanes::Avx2, BlockLanes::Sse2, BlockLanes::Portable})
+      if (Supported(l)) return l;
+    return BlockLanes::None;
+  }();
+  return lanes;
+}
+
 }  // namespace
 
+bool HasBlockLanes(BlockLanes lanes) {
+  return Supported(lanes);
+}
+
+BlockLanes ChosenBlockLanes() {
+  return Chosen();
+}
+
+bool UseBlockLanes(BlockLanes lanes) {
+  if (!Supported(lanes)) return false;
+  Chosen() = lanes;
+  return true;
+}
+
+const char* BlockLanesName(BlockLanes lanes) {
+  switch (lanes) {
+    case BlockLanes::None:
+      return "none";
+    case BlockLanes::Portable:
+      return "portable";
+    case BlockLanes::Sse2:
+      return "sse2";
+    case BlockLanes::Avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
 int FastTurnFour(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
-                 int32_t v[4]) {
+                 int32_t v[4], BlockLanes lanes) {
   for (int k = 0; k < 4; ++k)
     if (x[k] < -FastTurnLimit || x[k] > FastTurnLimit || y[k] < -FastTurnLimit ||
         y[k] > FastTurnLimit)
       return 0xF;
-#if ZELVANE_BLOCKS
-  __m128i floorU, floorV, near;
-  TurnFour(_mm_set1_pd(c), _mm_set1_pd(s), _mm_set1_pd(-c), _mm_setr_pd(x[0], x[1]),
-           _mm_setr_pd(y[0], y[1]), _mm_setr_pd(x[2], x[3]), _mm_setr_pd(y[2], y[3]), floorU,
-           floorV, near);
-  const __m128i truncU = _mm_sub_epi32(floorU, _mm_srai_epi32(floorU, 31));
-  const __m128i truncV = _mm_sub_epi32(floorV, _mm_srai_epi32(floorV, 31));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), truncU);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), truncV);
-  return _mm_movemask_ps(_mm_castsi128_ps(near));
-#else
+  switch (Supported(lanes) ? lanes : BlockLanes::None) {
+#if ZELVANE_AVX2_LANES
+    case BlockLanes::Avx2:
+      return TurnFourAvx2(c, s, x, y, u, v);
+#endif
+#if ZELVANE_SSE2_LANES
+    case BlockLanes::Sse2:
+      return TurnFourSse2(c, s, x, y, u, v);
+#endif
+#if ZELVANE_PORTABLE_LANES
+    case BlockLanes::Portable:
+      return TurnFourPortable(c, s, x, y, u, v);
+#endif
+    default:
+      break;
+  }
   int unsettled = 0;
   for (int k = 0; k < 4; ++k)
     if (!FastTurn(c, s, x[k], y[k], u[k], v[k])) unsettled |= 1 << k;
   return unsettled;
-#endif
 }
 
 int ProjectBlocks(Surface& surface, const FrameSetup& f, int end) {
-  int i = 0;
-#if ZELVANE_BLOCKS
-  TurnedBlock block;
-  for (int count; (count = std::min(BlockPoints, (end - i) & ~3)) > 0; i += count) {
-    if (TurnBlock(f, i, count, block))
-      PlotBlock(f.pixels, block, count);
-    else
-      PlotPoints(surface, f, i, i + count);
-  }
-#else
-  (void)surface;
-  (void)f;
-  (void)end;
+  switch (Chosen()) {
+#if ZELVANE_AVX2_LANES
+    case BlockLanes::Avx2:
+      return ProjectBlocksAvx2(surface, f, end);
 #endif
-  return i;
+#if ZELVANE_SSE2_LANES
+    case BlockLanes::Sse2:
+      return ProjectBlocksSse2(surface, f, end);
+#endif
+#if ZELVANE_PORTABLE_LANES
+    case BlockLanes::Portable:
+      return ProjectBlocksPortable(surface, f, end);
+#endif
+    default:
+      return 0;
+  }
 }

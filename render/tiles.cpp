@@ -8,12 +8,9 @@
 #include "render/screen.h"
 #include "runtime/random.h"
 
-// 32-bit x86 builds without SSE2 (Debian's i686, MinGW's) also compile the fade for SSE2 and take
-// that copy where the CPU has it: the same bytes, sixteen at a time. Integer code only, so no
+// 32-bit x86 builds without SSE2 also compile the fade for SSE2 and take that copy where the CPU
+// has it (platform/simd.h): the same bytes, sixteen at a time. Integer code only, so no
 // arithmetic changes with the CPU.
-#if defined(__i386__) && !ZELVANE_SSE2 && defined(__GNUC__) && !defined(__clang__)
-#define ZELVANE_SSE2_COPY 1
-#endif
 
 void StampTiles(const Surface& tileSheet, Surface& background) {
   for (int tile = 0; tile != 21; ++tile) {
@@ -131,7 +128,7 @@ __attribute__((always_inline)) inline void Fade(Surface& background) {
   }
 }
 
-#if ZELVANE_SSE2_COPY
+#if ZELVANE_SSE2_AT_RUN_TIME
 __attribute__((target("sse2"))) void FadeWithSse2(Surface& background) {
   Fade(background);
 }
@@ -140,7 +137,7 @@ __attribute__((target("sse2"))) void FadeWithSse2(Surface& background) {
 }  // namespace
 
 void FadeBackground(Surface& background) {
-#if ZELVANE_SSE2_COPY
+#if ZELVANE_SSE2_AT_RUN_TIME
   static const bool sse2 = __builtin_cpu_supports("sse2");
   if (sse2) return FadeWithSse2(background);
 #endif

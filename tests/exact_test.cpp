@@ -41,6 +41,10 @@ struct Mix {
   }
 };
 
+// Every kind of block lanes; a test runs those the CPU has (HasBlockLanes).
+constexpr BlockLanes AllLanes[] = {BlockLanes::None, BlockLanes::Portable, BlockLanes::Sse2,
+                                   BlockLanes::Avx2};
+
 // Runs body(index) for index 0 ... count - 1 on every core.
 template <typename Body>
 void OnAllCores(int count, Body body) {
@@ -120,22 +124,26 @@ TEST(ExactRotation, EveryAngleOfTheShowAndEveryBlendedPointMatchTheUnit) {
         }
       }
     fallbacks += localFallbacks;
-    // The four-point turn over the same points, four neighbours in x at a time.
+    // The four-point turn of every kind of lanes this CPU has over the same points, four
+    // neighbours in x at a time.
     long localFourWrong = 0, localFourFallbacks = 0;
-    for (int p = 0; p < Side * Side; p += 4) {
-      int32_t xs[4], ys[4], u[4], v[4];
-      for (int k = 0; k < 4; ++k) {
-        const int q = std::min(p + k, Side * Side - 1);
-        xs[k] = Low + q % Side;
-        ys[k] = Low + q / Side;
-      }
-      const int unsettled = FastTurnFour(c, s, xs, ys, u, v);
-      for (int k = 0; k < 4; ++k) {
-        const int q = std::min(p + k, Side * Side - 1);
-        if (unsettled >> k & 1)
-          ++localFourFallbacks;
-        else if (u[k] != unitUs[q] || v[k] != unitVs[q])
-          ++localFourWrong;
+    for (const BlockLanes lanes : AllLanes) {
+      if (!HasBlockLanes(lanes)) continue;
+      for (int p = 0; p < Side * Side; p += 4) {
+        int32_t xs[4], ys[4], u[4], v[4];
+        for (int k = 0; k < 4; ++k) {
+          const int q = std::min(p + k, Side * Side - 1);
+          xs[k] = Low + q % Side;
+          ys[k] = Low + q / Side;
+        }
+        const int unsettled = FastTurnFour(c, s, xs, ys, u, v, lanes);
+        for (int k = 0; k < 4; ++k) {
+          const int q = std::min(p + k, Side * Side - 1);
+          if (unsettled >> k & 1)
+            ++localFourFallbacks;
+          else if ((u[k] != unitUs[q] || v[k] != unitVs[q]) && ++localFourWrong < 3)
+            ADD_FAILURE() << BlockLanesName(lanes) << " at " << xs[k] << "," << ys[k];
+        }
       }
     }
     fourWrong += localFourWrong;
@@ -305,35 +313,40 @@ TEST(ExactPoints, WholeFramesMatchTheUnit) {
   std::vector<double> angles(RotationFrames);
   UseExtendedPrecision();
   for (int n = 1; n < RotationFrames; ++n) angles[n] = X87NextRotationAngle(angles[n - 1]);
-  Mix mix{4};
   Surface quick, unit;
-  for (const Case& c : cases) {
-    SizeSurface(quick, c.width, c.height, 8);
-    SizeSurface(unit, c.width, c.height, 8);
-    long wrong = 0;
-    int run = 0;
-    // The timeline in strides, a new fill every stride, every frame at another phase.
-    for (int frame = 1; frame < RotationFrames; frame += 61, ++run) {
-      c.fill(run, mix);
-      for (int k = 0; k < 12 && frame + k < RotationFrames; ++k) {
-        // A build without the unit has no values for pi / 2 and stops there; it takes a frame's.
-        const double offTimeline[] = {0, 1e-16, -1e-16, 1.5707963267948966};
-        const double off = offTimeline[run % 4];
-        RotationAngle = k == 11 && FpuHasRotation(off) ? off : angles[frame + k];
-        MorphPhase = static_cast<uint8_t>(k == 10 ? 127 : mix.Next());
-        LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
-        for (size_t p = 0; p < quick.pixels.size(); ++p)
-          quick.pixels[p] = unit.pixels[p] = static_cast<uint8_t>(p * 7 % 251);
-        const PointCloud cloud = ShowCloud();
-        ProjectPoints(quick, cloud);
-        ReferenceProjectPoints(unit, cloud);
-        if (quick.pixels != unit.pixels && ++wrong < 5)
-          ADD_FAILURE() << c.name << ": angle " << RotationAngle << " phase " << int{MorphPhase}
-                        << " last point " << LastPoint;
+  const BlockLanes chosen = ChosenBlockLanes();
+  for (const BlockLanes lanes : AllLanes) {
+    if (!UseBlockLanes(lanes)) continue;
+    Mix mix{4};
+    for (const Case& c : cases) {
+      SizeSurface(quick, c.width, c.height, 8);
+      SizeSurface(unit, c.width, c.height, 8);
+      long wrong = 0;
+      int run = 0;
+      // The timeline in strides, a new fill every stride, every frame at another phase.
+      for (int frame = 1; frame < RotationFrames; frame += 61, ++run) {
+        c.fill(run, mix);
+        for (int k = 0; k < 12 && frame + k < RotationFrames; ++k) {
+          // A build without the unit has no values for pi / 2 and stops there; it takes a frame's.
+          const double offTimeline[] = {0, 1e-16, -1e-16, 1.5707963267948966};
+          const double off = offTimeline[run % 4];
+          RotationAngle = k == 11 && FpuHasRotation(off) ? off : angles[frame + k];
+          MorphPhase = static_cast<uint8_t>(k == 10 ? 127 : mix.Next());
+          LastPoint = lastPoints[(run + k) % std::size(lastPoints)];
+          for (size_t p = 0; p < quick.pixels.size(); ++p)
+            quick.pixels[p] = unit.pixels[p] = static_cast<uint8_t>(p * 7 % 251);
+          const PointCloud cloud = ShowCloud();
+          ProjectPoints(quick, cloud);
+          ReferenceProjectPoints(unit, cloud);
+          if (quick.pixels != unit.pixels && ++wrong < 5)
+            ADD_FAILURE() << BlockLanesName(lanes) << ", " << c.name << ": angle " << RotationAngle
+                          << " phase " << int{MorphPhase} << " last point " << LastPoint;
+        }
       }
+      EXPECT_EQ(wrong, 0) << BlockLanesName(lanes) << ", " << c.name;
     }
-    EXPECT_EQ(wrong, 0) << c.name;
   }
+  UseBlockLanes(chosen);
 }
 
 #else
