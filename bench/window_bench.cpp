@@ -1,8 +1,9 @@
-// zelvane-window-bench: the show in its SDL window beside a bare SDL loop that opens the same
-// window and, for as many frames, writes a changing 32-bit image into the window surface with the
-// same update pattern (three rectangles, then one). Runs are interleaved in one session on the
-// same display; each run is a fresh process, timed from its start to its last update. With
-// --kit, `zelvane-kit play --fps 0` runs beside them as a third contender.
+// zelvane-window-bench: the show in its SDL window beside two bare SDL loops that open the same
+// window and, for as many frames, give the window surface the same update pattern (three
+// rectangles, then one): `fill` only fills the rectangles with a changing value (the least any
+// presenter must do), `copy` copies a changing 32-bit image into them. Runs are interleaved in
+// one session on the same display; each run is a fresh process, timed from its start to its last
+// update. With --kit, `zelvane-kit play --fps 0` runs beside them as a fourth contender.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
@@ -29,11 +30,12 @@ const char* Help =
     "Times, on the display in DISPLAY, N interleaved runs (default 5) of:\n"
     "  show   the show on the files in the current folder, in its window, from the start of its\n"
     "         process to its closing picture (the closing hold is timed apart)\n"
-    "  bare   a bare SDL2 loop: the same window and hints, 1,930 frames, each writing a changing\n"
-    "         32-bit image into the window surface in three rectangles (updated together), then\n"
+    "  fill   a bare SDL2 loop: the same window and hints, 1,930 frames, each filling three\n"
+    "         rectangles of the window surface with a changing value (updated together), then\n"
     "         one (updated alone), as the show presents its images\n"
+    "  copy   the same loop copying a changing 32-bit image into the rectangles instead\n"
     "  play   with --kit: PATH play --fps 0, from its start to its exit, less its 1.5 s hold\n"
-    "and prints the best and the median seconds of each and their ratios to the bare loop, the\n"
+    "and prints the best and the median seconds of each and their ratios to the fill loop, the\n"
     "median frame (the median over the runs of each run's median time from one frame's last\n"
     "update to the next one's: robust against a busy machine) and the closing hold.\n";
 
@@ -96,7 +98,8 @@ void CopyRect(SDL_Surface* target, const std::vector<uint32_t>& source, const SD
                 static_cast<size_t>(r.w) * 4);
 }
 
-Times RunBare() {
+// fill: the rectangles filled with a value; otherwise copied from a 32-bit image.
+Times RunBare(bool fill) {
   Times times;
   FrameEnds.reserve(Frames);
   // What the show's window backend asks of SDL.
@@ -108,7 +111,7 @@ Times RunBare() {
   if (!window) return times;
   // Two images, so every frame writes different pixels.
   std::vector<uint32_t> images[2];
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 2 && !fill; ++k) {
     images[k].resize(static_cast<size_t>(Width) * Height);
     for (size_t i = 0; i < images[k].size(); ++i)
       images[k][i] = static_cast<uint32_t>((i * 2654435761u >> 8) + k * 0x10101) & 0xFFFFFF;
@@ -121,10 +124,19 @@ Times RunBare() {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4) return times;
     const std::vector<uint32_t>& image = images[f % 2];
-    for (const SDL_Rect& r : background) CopyRect(surface, image, r);
+    const Uint32 value = static_cast<Uint32>(f) * 0x010203u & 0xFFFFFF;
+    for (const SDL_Rect& r : background) {
+      if (fill)
+        SDL_FillRect(surface, &r, value);
+      else
+        CopyRect(surface, image, r);
+    }
     SDL_UpdateWindowSurfaceRects(window, background, 3);
     surface = SDL_GetWindowSurface(window);
-    CopyRect(surface, images[(f + 1) % 2], main);
+    if (fill)
+      SDL_FillRect(surface, &main, value ^ 0x808080);
+    else
+      CopyRect(surface, images[(f + 1) % 2], main);
     SDL_UpdateWindowSurfaceRects(window, &main, 1);
     times.groups += 2;
     FrameEnds.push_back(Now());
@@ -150,12 +162,12 @@ bool Child(int which, const char* kit, Times& times) {
   if (pid < 0) return false;
   if (pid == 0) {
     close(channel[0]);
-    if (which == 2) {
+    if (which == 3) {
       dup2(open("/dev/null", 1), 1);
       execl(kit, kit, "play", "--fps", "0", static_cast<char*>(nullptr));
       _exit(127);
     }
-    const Times t = which == 0 ? RunShow() : RunBare();
+    const Times t = which == 0 ? RunShow() : RunBare(which == 1);
     const bool ok = write(channel[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
     _exit(ok ? 0 : 1);
   }
@@ -168,7 +180,7 @@ bool Child(int which, const char* kit, Times& times) {
   wait4(pid, &status, 0, &usage);
   const double end = Now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  if (which == 2) {
+  if (which == 3) {
     times.lastUpdate = end - start - 1.5;
     times.end = end - start;
     times.groups = Frames;
@@ -215,9 +227,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const int contenders = kit ? 3 : 2;
-  const char* names[3] = {"show", "bare", "play"};
-  std::vector<double> toLast[3], hold[3], frame[3], cpu[3];
+  const int contenders = kit ? 4 : 3;
+  const char* names[4] = {"show", "fill", "copy", "play"};
+  std::vector<double> toLast[4], hold[4], frame[4], cpu[4];
   for (long run = 0; run < runs; ++run) {
     for (int k = 0; k < contenders; ++k) {
       // Each run starts with another contender, so none always goes first.
@@ -248,7 +260,7 @@ int main(int argc, char** argv) {
     const double median = Median(toLast[k]);
     std::printf("%-6s %8.3f %8.3f %6.2f %6.2f", names[k], best, median, best / bareBest,
                 median / bareMedian);
-    if (k < 2)
+    if (k < 3)
       std::printf(" %9.1f %6.2f", Median(frame[k]) * 1e6, Median(frame[k]) / bareFrame);
     else
       std::printf(" %9s %6s", "-", "-");

@@ -1,6 +1,7 @@
 // The page in a real Chromium (Debian's, driven by playwright-core) against the served site:
 // the trace, frames pixel for pixel against the native kit, the error dialog for a dropped
-// spoilt file, a shape made from a word, the keys, and the paced frame rate (reported only).
+// spoilt file, a shape made from a word and the keys (the frame rates are the
+// performance step's: bench/speed.js).
 'use strict';
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -99,10 +100,21 @@ test('keys: Right steps a frame, Space plays and pauses, Home starts again', asy
   await page.keyboard.press('Space');
   await page.waitForSelector('body[data-state="running"]');
   await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 20);
-  // From paced to as fast as possible while it plays, and back.
+  // From paced to as fast as possible while it plays, and back: back from inside the page as
+  // soon as it shows a frame past 400, since unpaced the rest of the show takes less time than
+  // a round trip to the browser.
   await page.selectOption('#speed', '0');
-  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 400);
-  await page.selectOption('#speed', '60');
+  await page.evaluate(() => new Promise((resolve) => {
+    const screen = document.getElementById('screen'), speed = document.getElementById('speed');
+    const observer = new MutationObserver(() => {
+      if (Number(screen.dataset.frame) <= 400) return;
+      observer.disconnect();
+      speed.value = '60';
+      speed.dispatchEvent(new Event('change'));
+      resolve();
+    });
+    observer.observe(screen, {attributes: true, attributeFilter: ['data-frame']});
+  }));
   const paced = Number(await page.getAttribute('#screen', 'data-frame'));
   await page.waitForFunction((from) => Number(document.getElementById('screen').dataset.frame) > from + 5, paced);
   // The canvas has the focus (a click on it would pause the show by itself).
@@ -180,26 +192,4 @@ test('a shape from a word: made, previewed, drawn by the show as the native kit 
   assert.ok(h.differingPixels(shown, h.nativeFrame(h.assets, 511)) > 1000, 'the word is not shown');
   assert.deepStrictEqual(page.problems, []);
   await page.close();
-});
-
-test('paced at 60 frames per second: the measured rate (reported, not judged)', async (t) => {
-  const page = await open();
-  await page.waitForSelector('body[data-state="running"]');
-  await page.waitForTimeout(1200);
-  const first = Number(await page.getAttribute('#screen', 'data-frame'));
-  const started = Date.now();
-  await page.waitForTimeout(3000);
-  const frames = Number(await page.getAttribute('#screen', 'data-frame')) - first;
-  const rate = frames * 1000 / (Date.now() - started);
-  t.diagnostic(`paced 60: ${rate.toFixed(1)} frames per second shown`);
-  console.log(`paced 60: ${rate.toFixed(1)} frames per second shown`);
-  assert.ok(frames > 0);
-  await page.close();
-
-  const fast = await open('?fps=0');
-  await fast.waitForSelector('body[data-state="running"]');
-  const start = Date.now();
-  await fast.waitForSelector('body[data-state="ended"]', {timeout: 120000});
-  console.log(`as fast as possible: the whole show in ${((Date.now() - start) / 1000).toFixed(2)} s`);
-  await fast.close();
 });

@@ -1,0 +1,171 @@
+// The performance step's figures, in one interleaved run: every round runs each contender once,
+// starting one further along each round; each ratio is taken within a round and its median over
+// the rounds printed, with the range. Speeds are printed, never judged.
+//   node bench/speed.js [--rounds N] [--native DIR] [--web DIR]
+// DIR: the native build (zelvane-kit, zelvane-floor, zelvane-plain, zelvane-window-bench;
+// default build) and the browser build (zelvane-kit.js, site/, and playwright-core under node/;
+// default build-web). The window is timed on DISPLAY when there is one; Chromium when
+// playwright-core and chromium are there. What is missing is left out, and said so.
+'use strict';
+const {spawn, spawnSync, execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const source = path.resolve(__dirname, '..');
+const assets = path.join(source, 'assets');
+const options = {rounds: 5, native: path.join(source, 'build'), web: path.join(source, 'build-web')};
+for (let i = 2; i < process.argv.length; i += 2) {
+  const [name, value] = [process.argv[i], process.argv[i + 1]];
+  if (name === '--rounds' && Number(value) >= 1) options.rounds = Number(value);
+  else if (name === '--native' && value) options.native = path.resolve(value);
+  else if (name === '--web' && value) options.web = path.resolve(value);
+  else {
+    console.error(`speed.js: unknown argument '${name}' (see the head of bench/speed.js)`);
+    process.exit(2);
+  }
+}
+const native = (name) => path.join(options.native, name);
+const nodeKit = path.join(options.web, 'zelvane-kit.js');
+
+// A program's output, or a clear stop when it fails.
+function output(program, args, cwd = assets) {
+  const result = spawnSync(program, args, {cwd, encoding: 'utf8', maxBuffer: 1 << 24});
+  if (result.error || result.status !== 0) {
+    console.error(`speed.js: ${program} ${args.join(' ')} failed: ${result.error || result.stderr}`);
+    process.exit(1);
+  }
+  return result.stdout;
+}
+const figure = (text, name) => Number(new RegExp(`^${name} ([0-9.]+)$`, 'm').exec(text)[1]);
+const seconds = (from) => Number(process.hrtime.bigint() - from) / 1e9;
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+}
+// The median wall time of `count` starts of a program.
+function startUp(program, args, count = 15) {
+  const times = [];
+  for (let k = 0; k < count; ++k) {
+    const from = process.hrtime.bigint();
+    output(program, args);
+    times.push(seconds(from));
+  }
+  return median(times);
+}
+
+const haveWindow = Boolean(process.env.DISPLAY) && fs.existsSync(native('zelvane-window-bench'));
+let playwright = null;
+try {
+  playwright = require(require.resolve('playwright-core', {paths: [path.join(options.web, 'node')]}));
+} catch (e) {
+  playwright = null;
+}
+let chromiumPath = '';
+try {
+  chromiumPath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+} catch (e) {
+  chromiumPath = '';
+}
+
+async function main() {
+  let browser = null, server = null, address = '';
+  if (playwright && chromiumPath && fs.existsSync(path.join(options.web, 'site/index.html'))) {
+    server = spawn(process.execPath, [path.join(source, 'web/serve.js'), path.join(options.web, 'site'), '0'],
+                   {stdio: ['ignore', 'pipe', 'inherit']});
+    address = await new Promise((resolve, reject) => {
+      server.stdout.on('data', (chunk) => {
+        const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(String(chunk));
+        if (match) resolve(match[1]);
+      });
+      server.on('exit', () => reject(new Error('the page server stopped')));
+    });
+    // Chromium's sandbox does not start as root; elsewhere it stays on.
+    browser = await playwright.chromium.launch({executablePath: chromiumPath,
+                                                chromiumSandbox: process.getuid() !== 0});
+  }
+
+  // The whole show in the page as fast as it goes, from running to its end.
+  async function pageShow() {
+    const page = await browser.newPage({viewport: {width: 1100, height: 1000}});
+    await page.goto(address + '?fps=0');
+    await page.waitForSelector('body[data-state="running"]', {timeout: 60000});
+    const from = process.hrtime.bigint();
+    await page.waitForSelector('body[data-state="ended"]', {timeout: 120000});
+    const taken = seconds(from);
+    await page.close();
+    return taken;
+  }
+
+  const contenders = [
+    ['native', async () => figure(output(native('zelvane-kit'), ['bench', '--runs', '1']), 'core')],
+    ['node', async () => figure(output(process.execPath, [nodeKit, 'bench', '--runs', '1']), 'core')],
+    ['floor', async () => figure(output(native('zelvane-floor'), ['1']), 'floor')],
+    ['trace', async () => startUp(native('zelvane-kit'), ['trace', '--help'])],
+    ['plain', async () => startUp(native('zelvane-plain'), [])],
+  ];
+  if (browser) contenders.push(['chromium', pageShow]);
+  if (haveWindow) {
+    contenders.push(['window', async () => {
+      const text = output(native('zelvane-window-bench'), ['--runs', '1']);
+      const best = (name) => Number(new RegExp(`^${name} +([0-9.]+)`, 'm').exec(text)[1]);
+      return {show: best('show'), fill: best('fill'), copy: best('copy')};
+    }]);
+  }
+  const got = {};
+  for (let round = 0; round < options.rounds; ++round) {
+    for (let k = 0; k < contenders.length; ++k) {
+      const [name, run] = contenders[(k + round) % contenders.length];
+      (got[name] = got[name] || []).push(await run());
+    }
+  }
+
+  const lines = [];
+  function ratio(label, over, under, goal = '') {
+    const values = over.map((v, i) => v / under[i]);
+    const low = Math.min(...values), high = Math.max(...values);
+    lines.push(`${label.padEnd(40)} ${median(values).toFixed(2).padStart(6)}  ` +
+               `(${low.toFixed(2)} ... ${high.toFixed(2)})  ${goal}`);
+  }
+  const pick = (key) => got.window.map((w) => w[key]);
+  console.log(`${options.rounds} rounds; medians in seconds: native core ${median(got.native).toFixed(4)}, ` +
+              `node core ${median(got.node).toFixed(4)}, floor ${median(got.floor).toFixed(4)}, ` +
+              `trace start-up ${(median(got.trace) * 1000).toFixed(1)} ms, ` +
+              `plain start-up ${(median(got.plain) * 1000).toFixed(1)} ms` +
+              (got.chromium ? `, Chromium show ${median(got.chromium).toFixed(3)}` : '') +
+              (got.window ? `, window ${median(pick('show')).toFixed(3)}, fill ${median(pick('fill')).toFixed(3)}, ` +
+                            `copy ${median(pick('copy')).toFixed(3)}` : ''));
+  console.log(`${'ratio'.padEnd(40)} ${'median'.padStart(6)}  (range)         goal`);
+  ratio('node core / native core', got.node, got.native, 'at most 1.25');
+  if (got.chromium) ratio('Chromium unpaced whole show / node core', got.chromium, got.node);
+  else lines.push('Chromium unpaced whole show / node core   - (no Chromium or playwright-core)');
+  ratio('native core / frame floor', got.native, got.floor, 'at most 1.4');
+  ratio('trace start-up / plain C++ program', got.trace, got.plain);
+  if (got.window) {
+    ratio('window / bare SDL fill loop', pick('show'), pick('fill'), 'at most 1.3');
+    ratio('window / bare SDL copy loop', pick('show'), pick('copy'));
+  } else {
+    lines.push('window / bare SDL loops                   - (no DISPLAY or no zelvane-window-bench)');
+  }
+  for (const line of lines) console.log(line);
+
+  if (browser) {
+    // The page at its own pace: how many of its 60 frames a second Chromium shows here.
+    const page = await browser.newPage({viewport: {width: 1100, height: 1000}});
+    await page.goto(address);
+    await page.waitForSelector('body[data-state="running"]', {timeout: 60000});
+    await page.waitForTimeout(1200);
+    const first = Number(await page.getAttribute('#screen', 'data-frame'));
+    const from = Date.now();
+    await page.waitForTimeout(3000);
+    const frames = Number(await page.getAttribute('#screen', 'data-frame')) - first;
+    console.log(`page paced at 60: ${(frames * 1000 / (Date.now() - from)).toFixed(1)} frames per second shown`);
+    await page.close();
+    await browser.close();
+  }
+  if (server) server.kill();
+}
+
+main().catch((error) => {
+  console.error(`speed.js: ${error.stack || error}`);
+  process.exit(1);
+});
