@@ -199,21 +199,33 @@ for (const {name, viewport, canvas, options} of windows) {
     });
     assert.deepStrictEqual(covered, []);
 
-    const places = () => page.evaluate(() => [...document.querySelectorAll(
-        '#controls button, #controls input, #controls select, #notes button')]
-        .map((e) => `${e.id} ${JSON.stringify(e.getBoundingClientRect())}`));
+    const controls = '#controls button, #controls input, #controls select, #notes button';
+    const places = () => page.evaluate((selector) => [...document.querySelectorAll(selector)]
+        .map((e) => `${e.id} ${JSON.stringify(e.getBoundingClientRect())}`), controls);
     const playing = await places();
     await page.keyboard.press('Space');  // Pause becomes Play, the status says so, the rate goes
     await page.waitForSelector('body[data-state="paused"]');
     await page.waitForFunction(() => document.getElementById('rate').textContent === '');
     assert.deepStrictEqual(await places(), playing);
-    await page.evaluate(() => {
+    // The places while it runs to the frame, taken in the page when it yields with the status
+    // saying so: the run takes less time than a round trip to the browser. (A run so fast that it
+    // never yields on the way shows no such status at all: then there is nothing to compare.)
+    const running = await page.evaluate((selector) => new Promise((resolve) => {
+      const status = document.getElementById('status');
+      const observer = new MutationObserver((records) => {
+        const now = /running to frame/.test(status.textContent);
+        const was = records.some((r) => [...r.addedNodes].some((n) => /running to frame/.test(n.textContent)));
+        if (!now && !was) return;
+        observer.disconnect();
+        resolve(now ? [...document.querySelectorAll(selector)]
+            .map((e) => `${e.id} ${JSON.stringify(e.getBoundingClientRect())}`) : null);
+      });
+      observer.observe(status, {childList: true, characterData: true, subtree: true});
       const timeline = document.getElementById('timeline');
       timeline.value = 1500;
       timeline.dispatchEvent(new Event('input'));
-    });
-    await page.waitForFunction(() => /running to frame/.test(document.getElementById('status').textContent));
-    assert.deepStrictEqual(await places(), playing);
+    }), controls);
+    if (running) assert.deepStrictEqual(running, playing);
     await canvasAt(page, 1500);
     assert.deepStrictEqual(await places(), playing);
     assert.deepStrictEqual(page.problems, []);
