@@ -44,6 +44,12 @@ bool StartEncoder(const char* program, const std::vector<std::string>& arguments
   }
   fcntl(frames[0], F_SETFD, FD_CLOEXEC);
   fcntl(frames[1], F_SETFD, FD_CLOEXEC);
+#ifdef F_SETPIPE_SZ
+  // A frame is megabytes; the default 64 KiB pipe makes the kit and the encoder take turns
+  // waiting for each other. As large as the system lets us (its pipe-max-size, 1 MiB by default).
+  for (int size = 8 << 20; size >= 1 << 20; size /= 2)
+    if (fcntl(frames[1], F_SETPIPE_SZ, size) >= 0) break;
+#endif
   const int source = fcntl(output.Descriptor(), F_DUPFD_CLOEXEC, 10);
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());

@@ -4,6 +4,7 @@
 
 #include "harness/show_files.h"
 #include "harness/window_image.h"
+#include "kit/capture.h"
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "pictures/pictures.h"
@@ -12,16 +13,17 @@ namespace {
 
 constexpr const char* FrameArguments[] = {"N", "OUT"};
 constexpr KitOption FrameOptions[] = {
+    ViewOption,
     Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images instead"),
-    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+    ScaleOption,
 };
 
 int Frame(const KitArguments& line) {
   const char* command = "frame";
   const char* numberText = line.Argument(0);
   const char* out = line.Argument(1);
-  const long scale = line.Number("--scale");
-  const bool mosaic = line.Flag("--mosaic");
+  Framing framing;
+  if (const std::optional<int> done = ReadFraming(line, framing)) return *done;
   long number = 0;
   if (!ParseWholeNumber(numberText, 1, ShowFrameCount, number))
     return KitError(command,
@@ -32,16 +34,13 @@ int Frame(const KitArguments& line) {
   if (!PictureFormat(out)) return KitError(command, PictureFormatMessage(out), ExitUsage);
 
   bool reached = false, failed = false;
-  harness::WindowImage image = harness::ShowWindowImage(mosaic);
+  harness::WindowImage image = ViewImage(framing.view);
   harness::FrameObserver observer;
   observer.canvas = [&] { return image.AsCanvas(); };
   observer.shown = [&](const harness::FrameShown&) {
     reached = true;
-    std::vector<uint8_t> rgb;
-    harness::ScaledRgb(image, static_cast<int>(scale), rgb);
     std::string error;
-    if (!WritePicture(out, rgb.data(), image.width * static_cast<int>(scale),
-                      image.height * static_cast<int>(scale), error))
+    if (!WriteFramedPicture(out, image.AsCanvas(), framing, error))
       failed = KitError(command, error, ExitCannotWrite) != 0;
     return false;
   };
@@ -65,7 +64,8 @@ const KitCommand FrameCommand = {
     "Runs the show headless on the files in the current folder up to frame N and writes what its\n"
     "window shows then as a picture of 1,024 x 790 pixels. Frames count from 1 as in\n"
     "'zelvane-kit trace'; the last one, 1930, is the closing picture. OUT's extension names the\n"
-    "format: .png, .bmp, .tga (exact) or .jpg/.jpeg (JPEG at quality 95).\n",
+    "format: .png, .bmp, .tga (exact) or .jpg/.jpeg (JPEG at quality 95). A PNG of at most 256\n"
+    "colours (every frame of the show) is paletted.\n",
     nullptr,
     true,
     Frame,

@@ -1,11 +1,19 @@
 // record: one video frame per show frame, encoded by the ffmpeg program from raw RGB on a pipe.
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "files/encoder.h"
@@ -14,6 +22,7 @@
 #include "files/progress.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
+#include "kit/capture.h"
 #include "kit/kit.h"
 #include "kit/options.h"
 
@@ -21,16 +30,24 @@ namespace {
 
 constexpr const char* RecordArguments[] = {"OUT"};
 constexpr KitOption RecordOptions[] = {
-    Number("--fps", "F", 1, 1000, 60, "video frames per second"),
-    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+    Number("--fps", "F", 1, 1000, 0, "frames per second", "60, for the animations 50"),
+    ScaleOption,
+    FitOption,
+    ViewOption,
     Flag("--lossless", "exact pixels (see below); by default H.264 or VP9 in yuv420p"),
     Number("--from", "A", 1, ShowFrameCount, 1, "first frame"),
     Number("--to", "B", 1, ShowFrameCount, ShowFrameCount, "last frame"),
+    Number("--every", "N", 1, ShowFrameCount, 1,
+           "every N-th frame from A on, each N times as long"),
     Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images"),
 };
 
-const char* H264 = "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p";
-const char* H264Rgb = "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24";
+// x264 keeps its lookahead's frames for each of its threads: at 4K its defaults (40 frames, 1.5
+// threads a core) took ffmpeg 4.8 GB; 10 on 6 threads take a third of that, no slower.
+const char* H264 =
+    "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -rc-lookahead 10 -threads 6";
+const char* H264Rgb =
+    "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24 -rc-lookahead 10 -threads 6";
 const char* Ffv1 = "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0";
 const char* Vp9 = "-c:v libvpx-vp9 -crf 31 -b:v 0 -pix_fmt yuv420p -row-mt 1 -cpu-used 4";
 const char* Vp9Rgb = "-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -cpu-used 4";
@@ -41,17 +58,51 @@ const char* Gif =
     "-vf split[all][once];[once]palettegen=max_colors=256:reserve_transparent=0:stats_mode=single"
     "[palette];[all][palette]paletteuse=new=1:dither=none -fps_mode passthrough";
 
+// Exact either way: the frames as they are, deflated (ffmpeg's APNG keeps only what changed).
+const char* Apng = "-c:v apng -pix_fmt rgb24 -plays 0";
+// Lossless WebP at a quick effort: the frames are few colours and large runs.
+const char* Webp =
+    "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra";
+
 struct Container {
   const char* extension;
   const char* muxer;
   const char* lossy;
   const char* lossless;
+  // An animation counts each frame's time in whole 1/ticks of a second, at least minTicks
+  // (browsers show shorter GIF delays as ten hundredths); 0 for a video's exact rates.
+  int ticks = 0, minTicks = 0;
 };
 const Container Containers[] = {
-    {".mp4", "mp4", H264, H264Rgb},   {".mov", "mov", H264, H264Rgb},
-    {".mkv", "matroska", H264, Ffv1}, {".avi", "avi", H264, Ffv1},
-    {".webm", "webm", Vp9, Vp9Rgb},   {".gif", "gif", Gif, Gif},
+    {".mp4", "mp4", H264, H264Rgb},    {".mov", "mov", H264, H264Rgb},
+    {".mkv", "matroska", H264, Ffv1},  {".avi", "avi", H264, Ffv1},
+    {".webm", "webm", Vp9, Vp9Rgb},    {".gif", "gif", Gif, Gif, 100, 2},
+    {".apng", "apng", Apng, Apng, -1}, {".webp", "webp", Webp, Webp, 1000, 1},
 };
+
+bool Animation(const Container& container) {
+  return container.ticks != 0;
+}
+
+// Whether an animation of `fps` keeping every `every`-th frame gives each frame a whole number
+// of its ticks; if not, the line naming the rates that work.
+bool EvenPace(const Container& c, long fps, long every, std::string& line) {
+  if (c.ticks <= 0) return true;
+  const long ticks = c.ticks * every;
+  if (ticks % fps == 0 && ticks / fps >= c.minTicks) return true;
+  std::string rates;
+  std::vector<long> even;
+  for (long r = c.ticks / c.minTicks; r >= 1; --r)
+    if (c.ticks % r == 0) even.push_back(r);
+  for (size_t i = 0; i < even.size(); ++i)
+    rates += (i == 0 ? "" : i + 1 == even.size() ? " or " : ", ") + std::to_string(even[i]);
+  line = std::string("a ") +
+         (c.ticks == 100 ? "GIF counts time in hundredths" : "WebP counts time in thousandths") +
+         " of a second, so it holds only --fps " + rates +
+         " evenly (with --every N, N times one of them); not --fps " + std::to_string(fps) +
+         (every > 1 ? " with --every " + std::to_string(every) : std::string());
+  return false;
+}
 
 std::vector<std::string> Words(const char* text) {
   std::vector<std::string> words;
@@ -67,13 +118,120 @@ std::vector<std::string> Words(const char* text) {
   }
 }
 
+// The frames' way to ffmpeg, off the show's thread: the show hands over each frame's view image
+// (copied into one of a few slots), a converter thread enlarges and frames it into RGB a band
+// of rows at a time and writes the bands into ffmpeg's pipe. So the show runs on while ffmpeg
+// takes a frame, and the kit holds a few view images and a band, whatever the scale. Without a
+// thread to spare the show's thread converts.
+class FrameFeed {
+ public:
+  FrameFeed(Encoder& encoder, const Framing& framing, int width, int height)
+      : encoder_(encoder), framing_(framing), width_(width), height_(height) {
+    const size_t rowBytes = static_cast<size_t>(framing.width) * 3;
+    band_.resize(rowBytes * BandRows(rowBytes));
+    try {
+      thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~FrameFeed() { Finish(); }
+
+  // Hands over a frame; false once ffmpeg has stopped taking them.
+  bool Add(const harness::Canvas& image) {
+    if (!thread_.joinable()) return Convert(image.pixels);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return broken_ || !free_.empty() || made_ < Slots; });
+    if (broken_) return false;
+    std::vector<uint32_t> slot;
+    if (!free_.empty()) {
+      slot = std::move(free_.back());
+      free_.pop_back();
+    } else {
+      lock.unlock();
+      slot.resize(static_cast<size_t>(width_) * height_);
+      lock.lock();
+      ++made_;
+    }
+    std::memcpy(slot.data(), image.pixels, slot.size() * 4);
+    queue_.push_back(std::move(slot));
+    changed_.notify_all();
+    return true;
+  }
+
+  // Waits until every frame handed over is in the pipe; false when one could not be.
+  bool Finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+      }
+      changed_.notify_all();
+      thread_.join();
+    }
+    return !broken_;
+  }
+
+ private:
+  static constexpr size_t Slots = 3;
+  // About 1 MiB of RGB a band, the pipe's size.
+  static int BandRows(size_t rowBytes) {
+    return static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
+  }
+
+  bool Convert(const uint32_t* pixels) {
+    const harness::Canvas image{const_cast<uint32_t*>(pixels), width_, height_};
+    const size_t rowBytes = static_cast<size_t>(framing_.width) * 3;
+    const int rows = static_cast<int>(band_.size() / rowBytes);
+    for (int first = 0; first < framing_.height; first += rows) {
+      const int last = std::min(framing_.height, first + rows);
+      FramedRgbRows(image, framing_, first, last, band_.data());
+      if (!FeedEncoder(encoder_, band_.data(), rowBytes * (last - first))) return false;
+    }
+    return true;
+  }
+
+  void Work() {
+    for (;;) {
+      std::vector<uint32_t> slot;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || closed_; });
+        if (queue_.empty()) return;
+        slot = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const bool fed = !broken_ && Convert(slot.data());
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!fed) broken_ = true;
+      free_.push_back(std::move(slot));
+      changed_.notify_all();
+    }
+  }
+
+  Encoder& encoder_;
+  const Framing framing_;
+  const int width_, height_;
+  std::vector<uint8_t> band_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint32_t>> queue_;
+  std::vector<std::vector<uint32_t>> free_;
+  size_t made_ = 0;  // slots so far
+  bool closed_ = false;
+  std::atomic<bool> broken_{false};
+};
+
 int Record(const KitArguments& line) {
   const char* command = "record";
   const char* out = line.Argument(0);
   FrameRange range;
   if (const std::optional<int> done = ReadFrameRange(line, range)) return *done;
-  const long fps = line.Number("--fps"), scale = line.Number("--scale");
-  const bool lossless = line.Flag("--lossless"), mosaic = line.Flag("--mosaic");
+  Framing framing;
+  if (const std::optional<int> done = ReadFraming(line, framing)) return *done;
+  long fps = line.Number("--fps");
+  const bool lossless = line.Flag("--lossless");
+  const char* fit = line.Text("--fit");
 
   std::string extension = std::filesystem::path(out).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -85,7 +243,18 @@ int Record(const KitArguments& line) {
   if (!container)
     return KitError(command,
                     std::string("cannot tell the container from '") + out +
-                        "': use .mp4, .mov, .mkv, .avi, .webm or .gif",
+                        "': use .mp4, .mov, .mkv, .avi, .webm, .gif, .apng or .webp",
+                    ExitUsage);
+  if (!fps) fps = Animation(*container) ? 50 : 60;
+  std::string pace;
+  if (!EvenPace(*container, fps, range.every, pace)) return KitError(command, pace, ExitUsage);
+  // H.264 and VP9 in yuv420p halve the colours' resolution: even sizes only.
+  const bool halved = !lossless && !Animation(*container);
+  if (halved && (framing.width % 2 || framing.height % 2))
+    return KitError(command,
+                    "--fit " + std::string(fit) +
+                        ": videos in yuv420p need an even width and "
+                        "height (or use --lossless)",
                     ExitUsage);
   if (!ProgramOnPath("ffmpeg"))
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
@@ -95,21 +264,23 @@ int Record(const KitArguments& line) {
   std::string error;
   if (!output.Open(out, error)) return KitError(command, error, ExitCannotWrite);
   SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
-  const int k = static_cast<int>(scale);
   Encoder encoder;
   bool broken = false;
   int startCode = ExitCannotWrite;
   int code = 0;
   {
     Progress progress(range.Count());
-    std::vector<uint8_t> rgb;
-    harness::WindowImage image = harness::ShowWindowImage(mosaic);
+    harness::WindowImage image = ViewImage(framing.view);
+    std::unique_ptr<FrameFeed> feed;
     harness::FrameObserver observer;
+    observer.wants = [&](long n) { return range.Contains(n); };
     observer.canvas = [&] { return image.AsCanvas(); };
     observer.shown = [&](const harness::FrameShown& frame) {
-      harness::ScaledRgb(image, k, rgb);
       // Started at the first frame, so a show that fails at once leaves no empty video.
       if (!encoder.started) {
+        // Each frame lasts `every` of the show's frames: F/N frames a second, exactly.
+        std::string rate = std::to_string(fps);
+        if (range.every > 1) rate.append("/").append(std::to_string(range.every));
         std::vector<std::string> arguments = {
             "-hide_banner",
             "-nostdin",
@@ -121,9 +292,9 @@ int Record(const KitArguments& line) {
             "-pixel_format",
             "rgb24",
             "-video_size",
-            std::to_string(image.width * k) + "x" + std::to_string(image.height * k),
+            std::to_string(framing.width) + "x" + std::to_string(framing.height),
             "-framerate",
-            std::to_string(fps),
+            rate,
             "-i",
             "pipe:0"};
         for (const std::string& word : Words(lossless ? container->lossless : container->lossy))
@@ -140,15 +311,17 @@ int Record(const KitArguments& line) {
           KitError(command, error, startCode);
           return false;
         }
+        feed = std::make_unique<FrameFeed>(encoder, framing, image.width, image.height);
       }
-      if (!FeedEncoder(encoder, rgb.data(), rgb.size())) {
+      if (!feed->Add(image.AsCanvas())) {
         broken = true;
         return false;
       }
       progress.Step();
-      return frame.number < range.to;
+      return frame.number + range.every <= range.to;
     };
     code = harness::ReportOutcome(command, harness::RunShow({range.from, range.to}, observer));
+    if (feed && !feed->Finish()) broken = true;
   }
   // An output not committed is abandoned as it goes.
   if (!encoder.started) return broken ? startCode : code;
@@ -176,11 +349,12 @@ const KitCommand RecordCommand = {
     "Runs the show headless on the files in the current folder and encodes the window image\n"
     "after every frame as one video frame, 1,930 for the whole show (the last is the closing\n"
     "picture), with the ffmpeg program, which must be on PATH. OUT's extension chooses the\n"
-    "container: .mp4, .mov, .mkv, .avi, .webm (VP9) or .gif (each frame with its own palette,\n"
-    "exact; GIFs count time in hundredths of a second, so 50 or 25 fps keep an even pace). The\n"
-    "video is written to a temporary file beside OUT and renamed to OUT only once ffmpeg has\n"
-    "finished it. OUT may be - (standard output, as .mkv), a named pipe or a device, written\n"
-    "directly: then only .mkv and .avi, which stream, work.\n",
+    "container: .mp4, .mov, .mkv, .avi, .webm (VP9), or an animation: .gif (each frame with its\n"
+    "own palette), .apng (animated PNG) or .webp (animated WebP, lossless), all three exact.\n"
+    "GIFs count time in hundredths of a second and WebP in thousandths, so they take only the\n"
+    "rates they hold evenly. The video is written to a temporary file beside OUT and renamed\n"
+    "to OUT only once ffmpeg has finished it. OUT may be - (standard output, as .mkv), a named\n"
+    "pipe or a device, written directly: then only .mkv and .avi, which stream, work.\n",
     "--lossless gives exact pixels: FFV1 in .mkv and .avi, H.264 RGB at qp 0 (libx264rgb) in\n"
     ".mp4 and .mov, lossless VP9 in RGB in .webm; by default the video is H.264 (libx264, crf\n"
     "18) or in .webm VP9 (crf 31), in yuv420p.\n"

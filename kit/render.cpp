@@ -13,6 +13,7 @@
 #include "files/progress.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
+#include "kit/capture.h"
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "pictures/pictures.h"
@@ -24,18 +25,22 @@ constexpr KitOption RenderOptions[] = {
     Number("--from", "A", 1, ShowFrameCount, 1, "first frame"),
     Number("--to", "B", 1, ShowFrameCount, ShowFrameCount, "last frame"),
     Number("--every", "K", 1, ShowFrameCount, 1, "every K-th frame from A on"),
-    Number("--scale", "K", 1, 8, 1, "enlarge K times with nearest-neighbour pixels"),
+    ViewOption,
+    ScaleOption,
+    FitOption,
     Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images"),
 };
 
-// PNG encoding costs far more than a frame of the show, so pictures are encoded on worker
-// threads while the show runs on. Pictures waiting or being encoded are held to a budget, so
-// even --scale 8 (155 MB a picture) stays within a few of them.
+// PNG encoding costs more than a frame of the show, so pictures are encoded on worker threads
+// (one per core) while the show runs on. A job is the view's image as the show composed it;
+// the worker enlarges and frames it a row at a time as it encodes, so the memory held is a few
+// frames of the view whatever the scale (except for an RGB picture, of more than 256 colours,
+// which is made whole: held to a budget).
 class PngWriters {
  public:
   PngWriters() {
     const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-    queued_ = 2 * count;
+    queued_ = count;
     // As many as the system gives; with none the pictures are encoded on the show's thread.
     for (unsigned i = 0; i < count; ++i) {
       try {
@@ -48,20 +53,24 @@ class PngWriters {
   ~PngWriters() { Finish(); }
 
   // Queues a picture; false once any picture has failed (the reason is printed).
-  bool Add(std::string path, std::vector<uint8_t> rgb, int width, int height) {
+  bool Add(std::string path, const harness::Canvas& image, const Framing& framing) {
+    Job job{std::move(path),
+            std::vector<uint32_t>(image.pixels,
+                                  image.pixels + static_cast<size_t>(image.width) * image.height),
+            image.width, image.height, framing};
+    const size_t size = job.Size();
     if (threads_.empty()) {
-      Job job{std::move(path), std::move(rgb), width, height};
-      held_ += job.rgb.size();
+      held_ += size;
       Write(job);
       return !failed_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     roomy_.wait(lock, [&] {
-      return held_ == 0 || (held_ + rgb.size() <= Budget && jobs_.size() < queued_) || failed_;
+      return held_ == 0 || (held_ + size <= Budget && jobs_.size() < queued_) || failed_;
     });
     if (failed_) return false;
-    held_ += rgb.size();
-    jobs_.push_back(Job{std::move(path), std::move(rgb), width, height});
+    held_ += size;
+    jobs_.push_back(std::move(job));
     ready_.notify_one();
     return true;
   }
@@ -84,8 +93,10 @@ class PngWriters {
  private:
   struct Job {
     std::string path;
-    std::vector<uint8_t> rgb;
+    std::vector<uint32_t> pixels;
     int width, height;
+    Framing framing;
+    size_t Size() const { return pixels.size() * 4; }
   };
 
   void Work() {
@@ -98,7 +109,7 @@ class PngWriters {
         job = std::move(jobs_.front());
         jobs_.pop_front();
         if (failed_) {
-          held_ -= job.rgb.size();
+          held_ -= job.Size();
           roomy_.notify_one();
           continue;
         }
@@ -111,13 +122,15 @@ class PngWriters {
     std::string error;
     int code = 0;
     try {
-      if (!WritePng(job.path, job.rgb.data(), job.width, job.height, error)) code = ExitCannotWrite;
+      if (!WriteFramedPicture(job.path, harness::Canvas{job.pixels.data(), job.width, job.height},
+                              job.framing, error))
+        code = ExitCannotWrite;
     } catch (const std::bad_alloc&) {
       error = "out of memory";
       code = ExitOutOfResources;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    held_ -= job.rgb.size();
+    held_ -= job.Size();
     roomy_.notify_one();
     if (code != 0 && !failed_) {
       failed_ = true;
@@ -145,8 +158,8 @@ int Render(const KitArguments& line) {
   const char* directory = line.Argument(0);
   FrameRange range;
   if (const std::optional<int> done = ReadFrameRange(line, range)) return *done;
-  const long scale = line.Number("--scale");
-  const bool mosaic = line.Flag("--mosaic");
+  Framing framing;
+  if (const std::optional<int> done = ReadFraming(line, framing)) return *done;
 
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
@@ -154,24 +167,21 @@ int Render(const KitArguments& line) {
     return KitError(command, "cannot make '" + std::string(directory) + "': " + failed.message(),
                     ExitCannotWrite);
 
-  const int k = static_cast<int>(scale);
   bool writeFailed = false;
   int failureCode = ExitCannotWrite;
   int code = 0;
   {
     Progress progress(range.Count());
     PngWriters writers;
-    harness::WindowImage image = harness::ShowWindowImage(mosaic);
+    harness::WindowImage image = ViewImage(framing.view);
     harness::FrameObserver observer;
     observer.wants = [&](long n) { return range.Contains(n); };
     observer.canvas = [&] { return image.AsCanvas(); };
     observer.shown = [&](const harness::FrameShown& frame) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);
-      std::vector<uint8_t> rgb;
-      harness::ScaledRgb(image, k, rgb);
-      if (!writers.Add((std::filesystem::path(directory) / name).string(), std::move(rgb),
-                       image.width * k, image.height * k)) {
+      if (!writers.Add((std::filesystem::path(directory) / name).string(), image.AsCanvas(),
+                       framing)) {
         writeFailed = true;
         return false;
       }
@@ -195,7 +205,8 @@ const KitCommand RenderCommand = {
     RenderOptions,
     "Runs the show headless on the files in the current folder and writes the window image after\n"
     "each chosen frame as DIR/frame-NNNN.png, NNNN being the frame's number as in 'zelvane-kit\n"
-    "frame' (1930 is the closing picture). DIR is made when missing; files in it are replaced.\n",
+    "frame' (1930 is the closing picture). DIR is made when missing; files in it are replaced.\n"
+    "A picture of at most 256 colours (every frame of the show) is a paletted PNG.\n",
     "A progress line goes to standard error when it is a terminal. When the show fails, the\n"
     "pictures of the frames before the failure are written. With fewer threads than it asks\n"
     "for, render encodes on as many as it gets, or on the show's own.\n",

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@
 // behind), never a crash.
 bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height,
               std::string& error);
+
+// A picture of at most 256 colours, handed over a row at a time.
+struct PalettedPicture {
+  int width = 0, height = 0;
+  const uint8_t* palette = nullptr;  // `colours` entries of R, G, B
+  int colours = 0;
+  // Fills `indices` (width bytes) with row `row`, rows asked for top-down.
+  std::function<void(int row, uint8_t* indices)> row;
+};
+// Encodes it as a paletted PNG file (colour type 3), written as WritePng writes.
+bool WritePalettedPng(const std::string& path, const PalettedPicture& picture, std::string& error);
 
 // Pictures larger than this many pixels are refused before they are decoded (a 4,096 x 4,096
 // logo fits); `shape from-image --max-pixels` raises it.

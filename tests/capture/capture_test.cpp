@@ -22,6 +22,10 @@
 #include "show/show.h"
 #include "tests/fixtures.h"
 
+#ifdef ZELVANE_WEBP_DECODER
+#include <webp/demux.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -109,6 +113,55 @@ std::vector<Rgb> DecodeVideo(const std::string& path, int width, int height) {
   return frames;
 }
 
+// Decodes every frame of an animated WebP into RGB pictures with libwebp's own decoder (this
+// ffmpeg decodes still WebP pictures only).
+std::vector<Rgb> DecodeWebp(const std::string& path, std::vector<double>& seconds) {
+  std::vector<Rgb> frames;
+#ifdef ZELVANE_WEBP_DECODER
+  const std::string bytes = ReadText(path);
+  WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  EXPECT_NE(decoder, nullptr);
+  if (!decoder) return frames;
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  const int width = static_cast<int>(info.canvas_width),
+            height = static_cast<int>(info.canvas_height);
+  int previous = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    uint8_t* rgba = nullptr;
+    int timestamp = 0;  // the frame's end, in milliseconds
+    if (!WebPAnimDecoderGetNext(decoder, &rgba, &timestamp)) break;
+    seconds.push_back((timestamp - previous) / 1000.0);
+    previous = timestamp;
+    Rgb frame{width, height, {}};
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+      frame.bytes.insert(frame.bytes.end(), rgba + i * 4, rgba + i * 4 + 3);
+    frames.push_back(std::move(frame));
+  }
+  WebPAnimDecoderDelete(decoder);
+#else
+  ADD_FAILURE() << "built without libwebp's decoder (Debian: libwebp-dev): " << path;
+#endif
+  return frames;
+}
+
+// How long each frame of a video or an animation lasts, as ffprobe reads it.
+std::vector<double> FrameTimes(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "packet=duration_time -of csv=p=0 '" +
+      path + "' >times.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::vector<double> times;
+  std::istringstream in(ReadText("times.txt"));
+  for (double t; in >> t;) times.push_back(t);
+  return times;
+}
+
 // Stream facts of a video, as ffprobe counts them.
 std::map<std::string, std::string> Probe(const std::string& path) {
   const std::string command =
@@ -160,6 +213,18 @@ TEST_F(Capture, FramePicturesShowWhatTheShowPresents) {
     EXPECT_EQ(Differences(picture, 640, 0, shown.background, 384, 480), 0);
     EXPECT_EQ(Differences(picture, 640, 480, shown.background, 384, 310), 0);
     EXPECT_EQ(Differences(picture, 0, 480, shown.background, 640, 310), 0);
+    // Paletted where the build can (a frame has at most 256 colours), and ffmpeg's decoder sees
+    // the same pixels as ours.
+    EXPECT_EQ(ReadText(name).at(25), 3) << "PNG colour type";
+    const std::vector<Rgb> decoded = DecodeVideo(name, 1024, 790);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].bytes, picture.bytes);
+    // The show view is the main image alone.
+    ASSERT_EQ(RunKitWords("frame " + std::to_string(n) + " show.png --view show").code, 0);
+    const Rgb show = Picture("show.png");
+    ASSERT_EQ(show.width, 640);
+    ASSERT_EQ(show.height, 480);
+    EXPECT_EQ(show.bytes, shown.main.bytes);
   }
 }
 
@@ -296,6 +361,70 @@ TEST_F(Capture, LosslessVideosAndGifsHoldTheFramePicturesExactly) {
     for (long n = c.from; n <= c.to; ++n)
       EXPECT_EQ(Differences(frames[n - c.from], 0, 0, expected[n], 1024, 790), 0) << "frame " << n;
   }
+}
+
+// Every frame of an animation, of the show view and of a picture fitted to a size is `frame N`
+// of its view, pixel for pixel, at the largest whole scale that fits, centred on black; --every
+// keeps every N-th frame and lengthens each.
+TEST_F(Capture, AnimationsViewsAndFittedSizesHoldTheFramePicturesExactly) {
+  const struct {
+    const char* arguments;  // OUT first
+    long from, to, every;
+    bool show;                 // --view show
+    int width, height, scale;  // the picture, and the view's enlargement in it
+    double seconds;            // each frame's time
+  } cases[] = {
+      {"a.apng", 1929, 1930, 1, false, 1024, 790, 1, 0.02},
+      {"s.gif --view show --fps 20", 383, 391, 4, true, 640, 480, 1, 0.2},
+      {"d.gif --view show", 1, 2, 1, true, 640, 480, 1, 0.02},
+      {"w.webp --view show", 1929, 1930, 1, true, 640, 480, 1, 0.02},
+      {"f.mkv --lossless --view show --fit 1920x1080 --fps 50", 1930, 1930, 1, true, 1920, 1080, 2,
+       0.02},
+      {"u.mkv --lossless --fit 1080x1920 --fps 30", 250, 256, 3, false, 1080, 1920, 1, 0.1},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string file = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+    const KitResult run =
+        RunKitWords(std::string("record ") + c.arguments + " --from " + std::to_string(c.from) +
+                    " --to " + std::to_string(c.to) + " --every " + std::to_string(c.every));
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<double> times;
+    const std::vector<Rgb> frames =
+        file.ends_with(".webp") ? DecodeWebp(file, times) : DecodeVideo(file, c.width, c.height);
+    if (times.empty()) times = FrameTimes(file);
+    for (double t : times) EXPECT_NEAR(t, c.seconds, 1e-6);
+    ASSERT_EQ(frames.size(), static_cast<size_t>((c.to - c.from) / c.every + 1));
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const long n = c.from + static_cast<long>(i) * c.every;
+      SCOPED_TRACE("frame " + std::to_string(n));
+      ASSERT_EQ(RunKitWords("frame " + std::to_string(n) + " f.png --scale " +
+                            std::to_string(c.scale) + (c.show ? " --view show" : ""))
+                    .code,
+                0);
+      const Rgb expected = Picture("f.png");
+      ASSERT_EQ(frames[i].width, c.width);
+      ASSERT_EQ(frames[i].height, c.height);
+      const int left = (c.width - expected.width) / 2, top = (c.height - expected.height) / 2;
+      EXPECT_EQ(Differences(frames[i], left, top, expected, expected.width, expected.height), 0);
+      long lit = 0;  // outside the view
+      for (int r = 0; r < c.height; ++r)
+        for (int col = 0; col < c.width; ++col)
+          if (r < top || r >= top + expected.height || col < left || col >= left + expected.width)
+            lit += frames[i].At(r, col)[0] || frames[i].At(r, col)[1] || frames[i].At(r, col)[2];
+      EXPECT_EQ(lit, 0);
+    }
+  }
+  // render fits the same way, in paletted PNGs that ffmpeg decodes as our reader does.
+  ASSERT_EQ(RunKitWords("render out --view show --fit 1080x1080 --from 256 --to 256").code, 0);
+  ASSERT_EQ(RunKitWords("frame 256 f.png --view show").code, 0);
+  const Rgb fitted = Picture("out/frame-0256.png"), expected = Picture("f.png");
+  ASSERT_EQ(fitted.width, 1080);
+  EXPECT_EQ(Differences(fitted, 220, 300, expected, 640, 480), 0);
+  const std::vector<Rgb> decoded = DecodeVideo("out/frame-0256.png", 1080, 1080);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded[0].bytes, fitted.bytes);
 }
 
 TEST_F(Capture, RecordWithoutAWorkingFfmpegLeavesNoVideo) {
@@ -443,7 +572,20 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
       {"record out", "cannot tell the container"},
       {"record out.mp4 --fps 0", "--fps needs a whole number from 1 to 1000"},
       {"record out.mp4 --fps 99999999999999999999", "--fps needs"},
-      {"record out.mp4 --every 2", "unknown option '--every'"},
+      {"record out.mp4 --every 0", "--every needs a whole number from 1 to 1930"},
+      {"record out.gif --fps 60",
+       "a GIF counts time in hundredths of a second, so it holds only --fps 50, 25, 20, 10, 5, "
+       "4, 2 or 1 evenly (with --every N, N times one of them); not --fps 60"},
+      {"record out.gif --fps 30 --every 2", "not --fps 30 with --every 2"},
+      {"record out.gif --fps 100", "not --fps 100"},
+      {"record out.webp --fps 60", "a WebP counts time in thousandths of a second"},
+      {"record out.mp4 --view all", "--view must be window or show, not 'all'"},
+      {"frame 5 x.png --view show --mosaic", "--mosaic and --view show do not go together"},
+      {"frame 5 x.png --fit 1920x1080", "unknown option '--fit'"},
+      {"render out --fit 1920x1080 --scale 2", "--fit and --scale do not go together"},
+      {"render out --fit 1920", "--fit must be a size such as 1920x1080, not '1920'"},
+      {"render out --fit 1000x700", "the window image (1024 x 790) does not fit in 1000 x 700"},
+      {"record out.mp4 --fit 1280x959 --view show", "need an even width and height"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.arguments);

@@ -254,7 +254,7 @@ TEST_F(KitRobustness, WritersRacingForOneFileLeaveOneWholePicture) {
 }
 
 TEST_F(KitRobustness, InterruptedCommandsLeaveNoTemporary) {
-  // Each is still encoding (a picture at scale 8 takes seconds) when the signal comes.
+  // Each is still writing its output (a temporary exists) when the signal comes.
   const struct {
     std::vector<std::string> arguments;
     int signal;
@@ -271,7 +271,7 @@ TEST_F(KitRobustness, InterruptedCommandsLeaveNoTemporary) {
     KitLaunch launch;
     launch.arguments = c.arguments;
     launch.signal = c.signal;
-    launch.signalAfter = 1s;
+    launch.signalWhen = [&](pid_t) { return !Temporaries(folder_).empty(); };
     const KitResult run = RunKit(launch);
     // The preview may be done before the signal; everything else is still at work.
     if (run.code != 0) {
@@ -301,17 +301,18 @@ TEST_F(KitRobustness, NamesThatLookLikeOptionsReachFfmpegAsNames) {
 // --- limits ------------------------------------------------------------------------------------
 
 TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
-  // From too little for the enlarged picture, through too little for its encoder, to enough.
+  // From too little for the enlarged picture, through too little for its encoder, to enough. (A
+  // BMP is made whole; a PNG a row at a time, below.)
   const struct {
     std::vector<std::string> arguments;
     const char* out;
   } commands[] = {
-      {{"frame", "2", "big.png", "--scale", "4", "--mosaic"}, "big.png"},
+      {{"frame", "2", "big.bmp", "--scale", "4", "--mosaic"}, "big.bmp"},
       {{"render", "frames", "--to", "2", "--scale", "4", "--mosaic"}, "frames/frame-0002.png"},
   };
   for (const auto& command : commands) {
     bool ranOut = false, fitted = false;
-    for (rlim_t megabytes : {100, 140, 170, 250, 2000}) {
+    for (rlim_t megabytes : {60, 100, 140, 170, 250, 2000}) {
       SCOPED_TRACE(command.arguments[0] + " in " + std::to_string(megabytes) + " MB");
       KitLaunch launch;
       launch.arguments = command.arguments;
@@ -337,6 +338,12 @@ TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
     }
     EXPECT_TRUE(ranOut && fitted);
   }
+  // A paletted PNG is encoded a row at a time: the largest one needs no more than a small one.
+  KitLaunch launch;
+  launch.arguments = {"frame", "2", "big.png", "--scale", "8", "--mosaic"};
+  launch.addressSpace = 100 << 20;
+  const KitResult run = RunKit(launch);
+  EXPECT_EQ(run.code, 0) << run.err;
 }
 
 TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {

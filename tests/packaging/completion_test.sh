@@ -28,7 +28,7 @@ check "from-image from-text" help shape fr
 check "from-image from-text" shape fr
 check "--mosaic" frame 383 x.png --m
 check "--scale" frame 383 x.png --s
-check "--fps --from" record out.mp4 --f
+check "--fit --fps --from" record out.mp4 --f
 check "--font" shape from-text Hallo out.frm --fo
 check "--max-pixels" shape from-image x.png y.frm --ma
 check "" record out.mp4 --fps ""

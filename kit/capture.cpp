@@ -1,0 +1,245 @@
+#include "kit/capture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kit/options.h"
+#include "pictures/pictures.h"
+#include "render/screen.h"
+
+namespace {
+
+// "1920x1080" into its two numbers, each 1 to 16,384.
+bool ReadSize(const char* text, int& width, int& height) {
+  const char* x = std::strchr(text, 'x');
+  if (!x) return false;
+  const std::string w(text, x), h(x + 1);
+  long a = 0, b = 0;
+  if (!ParseWholeNumber(w.c_str(), 1, 16384, a) || !ParseWholeNumber(h.c_str(), 1, 16384, b))
+    return false;
+  width = static_cast<int>(a);
+  height = static_cast<int>(b);
+  return true;
+}
+
+const char* ViewName(CaptureView view) {
+  return view == CaptureView::Show     ? "the show image"
+         : view == CaptureView::Mosaic ? "the mosaic"
+                                       : "the window image";
+}
+
+}  // namespace
+
+void ViewSize(CaptureView view, int& width, int& height) {
+  switch (view) {
+    case CaptureView::Show:
+      width = ScreenWidth;
+      height = ScreenHeight;
+      return;
+    case CaptureView::Mosaic:
+      width = harness::MosaicWidth;
+      height = harness::MosaicHeight;
+      return;
+    case CaptureView::Window:
+      break;
+  }
+  width = ShowWindowWidth;
+  height = ShowWindowHeight;
+}
+
+harness::WindowImage ViewImage(CaptureView view) {
+  int width = 0, height = 0;
+  ViewSize(view, width, height);
+  return harness::WindowImage(width, height);
+}
+
+std::optional<int> ReadFraming(const KitArguments& line, Framing& framing) {
+  const char* command = line.Command();
+  const char* viewText = line.Has("--view") ? line.Text("--view") : nullptr;
+  const bool mosaic = line.Has("--mosaic") && line.Flag("--mosaic");
+  const long scale = line.Has("--scale") ? line.Number("--scale") : 0;
+  const char* fitText = line.Has("--fit") ? line.Text("--fit") : nullptr;
+  framing = Framing{};
+  if (viewText) {
+    if (!std::strcmp(viewText, "show"))
+      framing.view = CaptureView::Show;
+    else if (std::strcmp(viewText, "window") != 0)
+      return KitError(command, std::string("--view must be window or show, not '") + viewText + "'",
+                      ExitUsage);
+  }
+  if (mosaic) {
+    if (framing.view == CaptureView::Show)
+      return KitError(command, "--mosaic and --view show do not go together", ExitUsage);
+    framing.view = CaptureView::Mosaic;
+  }
+  int width = 0, height = 0;
+  ViewSize(framing.view, width, height);
+  if (fitText && scale)
+    return KitError(command, "--fit and --scale do not go together: --fit chooses the scale",
+                    ExitUsage);
+  if (!fitText) {
+    framing.scale = scale ? static_cast<int>(scale) : 1;
+    framing.width = width * framing.scale;
+    framing.height = height * framing.scale;
+    return std::nullopt;
+  }
+  int fitWidth = 0, fitHeight = 0;
+  if (!ReadSize(fitText, fitWidth, fitHeight))
+    return KitError(command,
+                    std::string("--fit must be a size such as 1920x1080, not '") + fitText + "'",
+                    ExitUsage);
+  framing.scale = std::min(fitWidth / width, fitHeight / height);
+  if (framing.scale < 1) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s (%d x %d) does not fit in %d x %d", ViewName(framing.view),
+                  width, height, fitWidth, fitHeight);
+    return KitError(command, text, ExitUsage);
+  }
+  framing.width = fitWidth;
+  framing.height = fitHeight;
+  framing.left = (fitWidth - width * framing.scale) / 2;
+  framing.top = (fitHeight - height * framing.scale) / 2;
+  return std::nullopt;
+}
+
+void FramedRgbRows(const harness::Canvas& image, const Framing& f, int first, int last,
+                   uint8_t* rgb) {
+  const size_t rowBytes = static_cast<size_t>(f.width) * 3;
+  const int imageTop = f.top, imageBottom = f.top + image.height * f.scale;
+  const uint8_t* previous = nullptr;
+  int previousSource = -1;
+  for (int row = first; row < last; ++row, rgb += rowBytes) {
+    if (row < imageTop || row >= imageBottom) {
+      std::memset(rgb, 0, rowBytes);
+      previous = nullptr;
+      continue;
+    }
+    const int source = (row - imageTop) / f.scale;
+    // The rows of one enlarged row are copies of its first.
+    if (previous && source == previousSource) {
+      std::memcpy(rgb, previous, rowBytes);
+      continue;
+    }
+    const uint32_t* line = image.pixels + static_cast<size_t>(source) * image.width;
+    uint8_t* out = rgb;
+    std::memset(out, 0, static_cast<size_t>(f.left) * 3);
+    out += static_cast<size_t>(f.left) * 3;
+    if (f.scale == 1) {
+      for (int c = 0; c < image.width; ++c, out += 3) {
+        const uint32_t p = line[c];
+        out[0] = static_cast<uint8_t>(p >> 16);
+        out[1] = static_cast<uint8_t>(p >> 8);
+        out[2] = static_cast<uint8_t>(p);
+      }
+    } else {
+      for (int c = 0; c < image.width; ++c) {
+        const uint32_t p = line[c];
+        const uint8_t r = static_cast<uint8_t>(p >> 16), g = static_cast<uint8_t>(p >> 8),
+                      b = static_cast<uint8_t>(p);
+        for (int k = 0; k < f.scale; ++k, out += 3) {
+          out[0] = r;
+          out[1] = g;
+          out[2] = b;
+        }
+      }
+    }
+    std::memset(out, 0, static_cast<size_t>(rgb + rowBytes - out));
+    previous = rgb;
+    previousSource = source;
+  }
+}
+
+void FramedRgb(const harness::Canvas& image, const Framing& framing, std::vector<uint8_t>& rgb) {
+  rgb.resize(static_cast<size_t>(framing.width) * framing.height * 3);
+  FramedRgbRows(image, framing, 0, framing.height, rgb.data());
+}
+
+bool IndexColours(const harness::Canvas& image, bool black, IndexedImage& indexed) {
+  indexed.width = image.width;
+  indexed.height = image.height;
+  indexed.colours = 0;
+  indexed.black = -1;
+  indexed.indices.resize(static_cast<size_t>(image.width) * image.height);
+  // Open addressing over 1,024 slots: at most 256 colours are ever kept.
+  constexpr uint32_t Empty = 0xFFFFFFFFu;
+  uint32_t keys[1024];
+  uint8_t values[1024];
+  std::fill(std::begin(keys), std::end(keys), Empty);
+  auto add = [&](uint32_t colour, uint8_t& index) {
+    uint32_t slot = (colour * 2654435761u) >> 22;
+    while (keys[slot] != Empty && keys[slot] != colour) slot = (slot + 1) & 1023;
+    if (keys[slot] == colour) {
+      index = values[slot];
+      return true;
+    }
+    if (indexed.colours == 256) return false;
+    keys[slot] = colour;
+    index = values[slot] = static_cast<uint8_t>(indexed.colours);
+    uint8_t* entry = indexed.palette + indexed.colours * 3;
+    entry[0] = static_cast<uint8_t>(colour >> 16);
+    entry[1] = static_cast<uint8_t>(colour >> 8);
+    entry[2] = static_cast<uint8_t>(colour);
+    ++indexed.colours;
+    return true;
+  };
+  uint32_t last = Empty;
+  uint8_t lastIndex = 0;
+  const size_t count = indexed.indices.size();
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = image.pixels[i] & 0xFFFFFF;
+    if (p != last) {
+      if (!add(p, lastIndex)) return false;
+      last = p;
+    }
+    indexed.indices[i] = lastIndex;
+  }
+  if (black) {
+    uint8_t index = 0;
+    if (!add(0, index)) return false;
+    indexed.black = index;
+  }
+  return true;
+}
+
+void FramedIndexRow(const IndexedImage& image, const Framing& f, int row, uint8_t* out) {
+  const uint8_t margin = static_cast<uint8_t>(image.black < 0 ? 0 : image.black);
+  const int imageBottom = f.top + image.height * f.scale;
+  if (row < f.top || row >= imageBottom) {
+    std::memset(out, margin, static_cast<size_t>(f.width));
+    return;
+  }
+  const uint8_t* line =
+      image.indices.data() + static_cast<size_t>((row - f.top) / f.scale) * image.width;
+  std::memset(out, margin, static_cast<size_t>(f.left));
+  uint8_t* at = out + f.left;
+  if (f.scale == 1) {
+    std::memcpy(at, line, static_cast<size_t>(image.width));
+    at += image.width;
+  } else {
+    for (int c = 0; c < image.width; ++c, at += f.scale) std::memset(at, line[c], f.scale);
+  }
+  std::memset(at, margin, static_cast<size_t>(out + f.width - at));
+}
+
+bool WriteFramedPicture(const std::string& path, const harness::Canvas& image,
+                        const Framing& framing, std::string& error) {
+  const char* format = PictureFormat(path);
+  if (format && !std::strcmp(format, "png")) {
+    const bool margins = framing.left > 0 || framing.top > 0 ||
+                         framing.width > image.width * framing.scale ||
+                         framing.height > image.height * framing.scale;
+    IndexedImage indexed;
+    if (IndexColours(image, margins, indexed)) {
+      PalettedPicture picture;
+      picture.width = framing.width;
+      picture.height = framing.height;
+      picture.palette = indexed.palette;
+      picture.colours = indexed.colours;
+      picture.row = [&](int row, uint8_t* out) { FramedIndexRow(indexed, framing, row, out); };
+      return WritePalettedPng(path, picture, error);
+    }
+  }
+  std::vector<uint8_t> rgb;
+  FramedRgb(image, framing, rgb);
+  return WritePicture(path, rgb.data(), framing.width, framing.height, error);
+}

@@ -1,0 +1,66 @@
+// What a capture command (frame, render, record) takes of each frame and how it lays it out: the
+// view (the whole window, the 640 x 480 show image, or the mosaic), enlarged by a whole factor,
+// centred on black in a picture of a size asked for (--fit). Pictures are made a band of rows at
+// a time, so the kit's memory does not grow with the picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/window_image.h"
+#include "kit/options.h"
+
+enum class CaptureView { Window, Show, Mosaic };
+
+struct Framing {
+  CaptureView view = CaptureView::Window;
+  int scale = 1;
+  int width = 0, height = 0;  // the picture
+  int left = 0, top = 0;      // where the enlarged view lies in it
+};
+
+// The options of the framing, for the commands' tables; --scale's default (0) means not given.
+constexpr KitOption ViewOption =
+    Text("--view", "V", "window: the whole window image; show: the 640 x 480 show image alone",
+         "window");
+constexpr KitOption ScaleOption =
+    Number("--scale", "K", 1, 8, 0, "enlarge K times with nearest-neighbour pixels", "1");
+constexpr KitOption FitOption =
+    Text("--fit", "WxH",
+         "a W x H picture: the view enlarged as far as it fits, centred on black (1920x1080, "
+         "3840x2160, 1080x1920, 1080x1080); not with --scale");
+
+// The framing from the command line's --view, --mosaic, --scale and --fit (those the command
+// has). Empty to go on, else ExitUsage after a one-line error.
+std::optional<int> ReadFraming(const KitArguments& line, Framing& framing);
+
+// The view's size, and its own image, black, for the harness to compose into.
+void ViewSize(CaptureView view, int& width, int& height);
+harness::WindowImage ViewImage(CaptureView view);
+
+// Rows [first, last) of the picture as 8-bit RGB, `framing.width * 3` bytes a row.
+void FramedRgbRows(const harness::Canvas& image, const Framing& framing, int first, int last,
+                   uint8_t* rgb);
+// The whole picture.
+void FramedRgb(const harness::Canvas& image, const Framing& framing, std::vector<uint8_t>& rgb);
+
+// The image as palette indices, when it has at most 256 colours (a frame of the show always
+// has): the indices of its pixels and its colours as R, G, B. With `black`, black is among the
+// colours (for the framing's margins). False for more colours.
+struct IndexedImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> indices;
+  uint8_t palette[256 * 3] = {};
+  int colours = 0;
+  int black = -1;  // the index of black, when it is a colour
+};
+bool IndexColours(const harness::Canvas& image, bool black, IndexedImage& indexed);
+// Row `row` of the framed picture as indices, `framing.width` bytes.
+void FramedIndexRow(const IndexedImage& image, const Framing& framing, int row, uint8_t* out);
+
+// Writes the framed picture to `path` in the format its name says (pictures/pictures.h); a PNG of
+// at most 256 colours paletted, a row at a time. Running out of memory throws std::bad_alloc.
+bool WriteFramedPicture(const std::string& path, const harness::Canvas& image,
+                        const Framing& framing, std::string& error);
