@@ -1,6 +1,7 @@
 // The performance step's figures, in one interleaved run: every round runs each contender once,
 // starting one further along each round; each ratio is taken within a round and its median over
-// the rounds printed, with the range. Speeds are printed, never judged.
+// the rounds printed, with the range and the ratio of the two best times. Speeds are printed,
+// never judged.
 //   node bench/speed.js [--rounds N] [--native DIR] [--web DIR]
 // DIR: the native build (zelvane-kit, zelvane-floor, zelvane-plain, zelvane-window-bench;
 // default build) and the browser build (zelvane-kit.js, site/, and playwright-core under node/;
@@ -96,9 +97,11 @@ async function main() {
     return taken;
   }
 
+  // The cores as `bench` gives them, the best of three runs: node's first run of the module is
+  // partly its baseline compiler's code, before the optimized code takes over.
   const contenders = [
-    ['native', async () => figure(output(native('zelvane-kit'), ['bench', '--runs', '1']), 'core')],
-    ['node', async () => figure(output(process.execPath, [nodeKit, 'bench', '--runs', '1']), 'core')],
+    ['native', async () => figure(output(native('zelvane-kit'), ['bench', '--runs', '3']), 'core')],
+    ['node', async () => figure(output(process.execPath, [nodeKit, 'bench', '--runs', '3']), 'core')],
     ['floor', async () => figure(output(native('zelvane-floor'), ['1']), 'floor')],
     ['trace', async () => startUp(native('zelvane-kit'), ['trace', '--help'])],
     ['plain', async () => startUp(native('zelvane-plain'), [])],
@@ -120,11 +123,14 @@ async function main() {
   }
 
   const lines = [];
+  // The median of the rounds' ratios, their range, and the ratio of the two bests (which a
+  // busy machine disturbs least).
   function ratio(label, over, under, goal = '') {
     const values = over.map((v, i) => v / under[i]);
     const low = Math.min(...values), high = Math.max(...values);
+    const best = Math.min(...over) / Math.min(...under);
     lines.push(`${label.padEnd(40)} ${median(values).toFixed(2).padStart(6)}  ` +
-               `(${low.toFixed(2)} ... ${high.toFixed(2)})  ${goal}`);
+               `(${low.toFixed(2)} ... ${high.toFixed(2)})  ${best.toFixed(2).padStart(5)}  ${goal}`);
   }
   const pick = (key) => got.window.map((w) => w[key]);
   console.log(`${options.rounds} rounds; medians in seconds: native core ${median(got.native).toFixed(4)}, ` +
@@ -134,7 +140,7 @@ async function main() {
               (got.chromium ? `, Chromium show ${median(got.chromium).toFixed(3)}` : '') +
               (got.window ? `, window ${median(pick('show')).toFixed(3)}, fill ${median(pick('fill')).toFixed(3)}, ` +
                             `copy ${median(pick('copy')).toFixed(3)}` : ''));
-  console.log(`${'ratio'.padEnd(40)} ${'median'.padStart(6)}  (range)         goal`);
+  console.log(`${'ratio'.padEnd(40)} ${'median'.padStart(6)}  (range)        ${'bests'.padStart(5)}  goal`);
   ratio('node core / native core', got.node, got.native, 'at most 1.25');
   if (got.chromium) ratio('Chromium unpaced whole show / node core', got.chromium, got.node);
   else lines.push('Chromium unpaced whole show / node core   - (no Chromium or playwright-core)');
