@@ -76,6 +76,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 if(NOT UNIX OR APPLE OR EMSCRIPTEN)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Saver.cmake)
 
 # Files of a Linux desktop: man pages, the desktop entry and its icon, the software centres'
 # metainfo, bash completion, all compressed or made at build time where the system expects it.

@@ -18,6 +18,7 @@ set(ZELVANE_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME}.zip)
 set(ZELVANE_PACKAGE_PROGRAMS zelvane zelvane-kit zelvane-play)
 set(ZELVANE_PACKAGE_FILES)
 # (programs of their own hook in here, one include each)
+include(${CMAKE_CURRENT_LIST_DIR}/Saver.cmake)
 
 list(TRANSFORM ZELVANE_SHOW_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/
   OUTPUT_VARIABLE ZELVANE_PACKAGE_ASSETS)

@@ -1,0 +1,121 @@
+#include "saver/arguments.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// "-root" and "--root" alike; anything else comes back unchanged, so it is not an option.
+std::string OptionName(const std::string& argument) {
+  if (argument.size() > 2 && argument[0] == '-' && argument[1] == '-') return argument.substr(1);
+  return argument;
+}
+
+bool ParseWhole(const std::string& text, int base, unsigned long long& value) {
+  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtoull(text.c_str(), &end, base);
+  return errno == 0 && *end == '\0';
+}
+
+}  // namespace
+
+bool ParseWindowId(const std::string& text, unsigned long& window) {
+  unsigned long long value = 0;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (!ParseWhole(hex ? text.substr(2) : text, hex ? 16 : 10, value)) return false;
+  // X window ids are 29-bit numbers.
+  if (value == 0 || value > 0xFFFFFFFFull) return false;
+  window = static_cast<unsigned long>(value);
+  return true;
+}
+
+HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
+                                 const char* environmentWindow) {
+  HackArguments parsed;
+  bool root = false, given = false;
+  for (size_t i = 0; i < arguments.size() && parsed.error.empty(); ++i) {
+    const std::string option = OptionName(arguments[i]);
+    auto value = [&](std::string& into) {
+      if (i + 1 < arguments.size()) {
+        into = arguments[++i];
+        return true;
+      }
+      parsed.error = arguments[i] + " needs a value";
+      return false;
+    };
+    if (option == "-root") {
+      root = true;
+    } else if (option == "-window") {
+      root = false;
+    } else if (option == "-window-id") {
+      std::string id;
+      if (!value(id)) break;
+      if (!ParseWindowId(id, parsed.window))
+        parsed.error = "-window-id takes a window id (decimal or 0x...), not '" + id + "'";
+      given = true;
+    } else if (option == "-folder") {
+      if (value(parsed.folder) && parsed.folder.empty())
+        parsed.error = "-folder needs a folder holding the show's seven files";
+    } else if (option == "-display") {
+      value(parsed.display);
+    } else if (option == "-help" || option == "-h") {
+      parsed.help = true;
+    } else {
+      parsed.error = "unknown option '" + arguments[i] + "'";
+    }
+  }
+  if (!parsed.error.empty() || given) {
+    if (given) parsed.target = HackTarget::WindowId;
+    return parsed;
+  }
+  // XScreenSaver hands its window in the environment and asks for -root: the window it made
+  // for this screen is the one to draw on.
+  if (environmentWindow && *environmentWindow) {
+    if (!ParseWindowId(environmentWindow, parsed.window)) {
+      parsed.error =
+          std::string("XSCREENSAVER_WINDOW is not a window id: '") + environmentWindow + "'";
+      return parsed;
+    }
+    parsed.target = HackTarget::WindowId;
+    return parsed;
+  }
+  parsed.target = root ? HackTarget::Root : HackTarget::OwnWindow;
+  return parsed;
+}
+
+SaverArguments ParseSaverArguments(const std::vector<std::string>& arguments) {
+  SaverArguments parsed;
+  if (arguments.empty()) return parsed;
+  const std::string& first = arguments[0];
+  const char letter = first.size() >= 2 && (first[0] == '/' || first[0] == '-')
+                          ? static_cast<char>(std::tolower(static_cast<unsigned char>(first[1])))
+                          : '\0';
+  if ((letter != 's' && letter != 'p' && letter != 'c') || (first.size() > 2 && first[2] != ':')) {
+    parsed.error = "unknown switch '" + first + "'";
+    return parsed;
+  }
+  parsed.mode = letter == 's'   ? SaverMode::FullScreen
+                : letter == 'p' ? SaverMode::Preview
+                                : SaverMode::Settings;
+  // The window handle: after a colon in the same word, else the next word.
+  const bool joined = first.size() > 2;
+  const bool hasHandle = joined || arguments.size() > 1;
+  const std::string handle = joined ? first.substr(3) : hasHandle ? arguments[1] : "";
+  unsigned long long window = 0;
+  const bool valid = hasHandle && ParseWhole(handle, 10, window) && window != 0 &&
+                     window <= static_cast<unsigned long long>(UINTPTR_MAX);
+  if (parsed.mode == SaverMode::FullScreen && hasHandle)
+    parsed.error = "/s takes no window";
+  else if (parsed.mode == SaverMode::Preview && !valid)
+    parsed.error = "/p needs the preview window's handle, as /p HWND or /p:HWND";
+  else if (hasHandle && !valid)
+    parsed.error = "/c takes a window handle, not '" + handle + "'";
+  else if (arguments.size() > (joined ? 1u : 2u))
+    parsed.error = "too many arguments";
+  else if (hasHandle)
+    parsed.window = static_cast<uintptr_t>(window);
+  return parsed;
+}

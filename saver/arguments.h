@@ -1,0 +1,52 @@
+// The command lines the two screensaver hosts are started with: XScreenSaver's hack options on
+// Linux, the Windows screensaver switches for zelvane.scr. Pure functions, so both are tested on
+// every system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- the XScreenSaver hack ---------------------------------------------------------------------
+
+enum class HackTarget {
+  OwnWindow,  // a window of its own (-window, or nothing given): for trying it out
+  Root,       // the root window, or the virtual root a desktop put over it
+  WindowId,   // a window made by another program: -window-id, or XSCREENSAVER_WINDOW
+};
+
+struct HackArguments {
+  HackTarget target = HackTarget::OwnWindow;
+  unsigned long window = 0;  // for WindowId
+  std::string folder;        // the show's folder; empty for the installed sample show
+  std::string display;       // -display; empty for $DISPLAY
+  bool help = false;
+  std::string error;  // one line; not empty when the command line is wrong
+};
+
+// `environmentWindow` is $XSCREENSAVER_WINDOW (null when unset): XScreenSaver's own window, which
+// wins over the root window but not over an explicit -window-id. Options take one dash or two,
+// as Xt's do.
+HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
+                                 const char* environmentWindow);
+
+// A window id as X programs print them: decimal, or hexadecimal after 0x; 0 and junk are false.
+bool ParseWindowId(const std::string& text, unsigned long& window);
+
+// --- zelvane.scr -------------------------------------------------------------------------------
+
+enum class SaverMode {
+  Settings,    // /c, /c:HWND, or no arguments: the settings dialog (owned by HWND)
+  Preview,     // /p HWND, /p:HWND: the show in a child of that window
+  FullScreen,  // /s: the screensaver proper
+};
+
+struct SaverArguments {
+  SaverMode mode = SaverMode::Settings;
+  uintptr_t window = 0;  // the preview's parent, or the settings dialog's owner (0 for none)
+  std::string error;     // not empty for an unknown switch or a missing window
+};
+
+// The switches after the program's name, as Windows passes them: a slash or a dash, either case,
+// the window handle in decimal after a space or a colon.
+SaverArguments ParseSaverArguments(const std::vector<std::string>& arguments);

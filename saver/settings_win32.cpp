@@ -1,0 +1,145 @@
+#include "saver/settings_win32.h"
+
+#include <shlobj.h>
+
+#include "saver/settings_ids.h"
+#include "show/show.h"
+
+namespace {
+
+constexpr const wchar_t* SettingsKey = L"Software\\Zelvane\\Screensaver";
+constexpr const wchar_t* FolderValue = L"ShowFolder";
+
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return L".";
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  // Blanks around a pasted path are never meant.
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return L"";
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+void Browse(HWND dialog) {
+  BROWSEINFOW info{};
+  info.hwndOwner = dialog;
+  info.lpszTitle = L"The folder with the show's files";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  if (!chosen) return;
+  wchar_t path[MAX_PATH] = L"";
+  if (SHGetPathFromIDListW(chosen, path)) SetDlgItemTextW(dialog, ZELVANE_FOLDER_EDIT, path);
+  CoTaskMemFree(chosen);
+}
+
+// OK keeps the folder; one lacking show files only when the user says so.
+bool Accept(HWND dialog) {
+  const std::wstring folder = TextOf(GetDlgItem(dialog, ZELVANE_FOLDER_EDIT));
+  if (!folder.empty()) {
+    const std::wstring missing = MissingShowFiles(folder);
+    if (!missing.empty()) {
+      const std::wstring question = L"The show needs these files in " + folder + L":\n" + missing +
+                                    L"\n\nKeep this folder anyway?";
+      if (MessageBoxW(dialog, question.c_str(), L"Zelvane screensaver",
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
+    }
+  }
+  if (WriteShowFolder(folder)) return true;
+  MessageBoxW(dialog, L"The setting could not be saved in the registry.", L"Zelvane screensaver",
+              MB_OK | MB_ICONERROR);
+  return false;
+}
+
+INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetDlgItemTextW(dialog, ZELVANE_FOLDER_EDIT, ReadShowFolder().c_str());
+      const std::wstring note =
+          L"Left empty, the screensaver plays the sample show beside "
+          L"zelvane.scr, in " +
+          ProgramFolder() + L".";
+      SetDlgItemTextW(dialog, ZELVANE_DEFAULT_NOTE, note.c_str());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case ZELVANE_BROWSE:
+          Browse(dialog);
+          return TRUE;
+        case IDOK:
+          if (Accept(dialog)) EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+std::wstring ReadShowFolder() {
+  wchar_t value[32768];
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, SettingsKey, FolderValue, RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return L"";
+  return value;
+}
+
+bool WriteShowFolder(const std::wstring& folder) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG written =
+      RegSetValueExW(key, FolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                     static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS;
+}
+
+std::wstring ShowFolderToUse() {
+  const std::wstring folder = ReadShowFolder();
+  return folder.empty() ? ProgramFolder() : folder;
+}
+
+std::wstring MissingShowFiles(const std::wstring& folder) {
+  std::wstring missing;
+  for (const char* name : ShowFiles) {
+    const std::wstring file = folder + L"\\" + std::wstring(name, name + strlen(name));
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!missing.empty()) missing += L", ";
+    missing += file.substr(folder.size() + 1);
+  }
+  return missing;
+}
+
+void RunSettingsDialog(HWND owner) {
+  // The folder browser is a shell object.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZELVANE_SETTINGS_DIALOG), owner,
+                  SettingsProcedure, 0);
+  if (SUCCEEDED(com)) CoUninitialize();
+}

@@ -1,0 +1,413 @@
+// zelvane-saver as XScreenSaver runs it, on an Xvfb of its own: handed a window in each of the
+// three ways a hack is, and started by Debian's xscreensaver itself. Each time a screenshot, taken
+// while the hack is stopped, shows a frame of the show pixel for pixel as `zelvane-kit frame N`
+// at the expected place and whole scale with black around it, and SIGTERM ends the hack at once.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "show/show.h"
+#include "tests/fixtures.h"
+#include "tests/saver/screen_match.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int ScreenWidth = 2560, ScreenHeight = 1600;
+constexpr int DisplayNumbers[] = {194, 294, 394, 494, 594};
+// xscreensaver will not run hacks as root; it and its hacks then run as nobody.
+constexpr uid_t Nobody = 65534;
+
+// A program started by the test, killed if still there when it goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+        const fs::path& errors, bool asNobody = false) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const int null = open("/dev/null", O_RDWR);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err >= 0 ? err : null, 2);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    if (asNobody && getuid() == 0 && (setgroups(0, nullptr) || setgid(Nobody) || setuid(Nobody)))
+      _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Child() {
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Running() {
+    int status = 0;
+    if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      ended_ = true;
+      status_ = status;
+    }
+    return !ended_;
+  }
+  // Waits for the end; the wait status, or -1 if it is still running after `limit`.
+  int Wait(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Running() && Clock::now() < end) std::this_thread::sleep_for(1ms);
+    return Running() ? -1 : status_;
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+bool Alive(pid_t pid) {
+  return kill(pid, 0) == 0 &&
+         ReadText("/proc/" + std::to_string(pid) + "/stat").find(") Z ") == std::string::npos;
+}
+
+// Stops a process, for a settled look at what it drew, and lets it go on when it goes.
+class Stopped {
+ public:
+  explicit Stopped(pid_t pid) : pid_(pid) {
+    kill(pid_, SIGSTOP);
+    // Stopped once its state says so.
+    for (int i = 0; i < 2000; ++i) {
+      const std::string stat = ReadText("/proc/" + std::to_string(pid_) + "/stat");
+      if (stat.find(") T ") != std::string::npos || stat.empty()) break;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ~Stopped() { kill(pid_, SIGCONT); }
+
+ private:
+  pid_t pid_;
+};
+
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class XScreenSaverHack : public ScratchFolder {
+ protected:
+  static void SetUpTestSuite() {
+    for (int number : DisplayNumbers) {
+      const std::string name = std::string(":").append(std::to_string(number));
+      server_ = new Child({XVFB_PROGRAM, name, "-screen", "0",
+                           std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
+                           "-nolisten", "tcp"},
+                          {}, "/dev/null");
+      const auto end = Clock::now() + 15s;
+      while (!display_ && server_->Running() && Clock::now() < end) {
+        // Only the server whose process id is in the lock file is ours.
+        const std::string lock = ReadText("/tmp/.X" + std::to_string(number) + "-lock");
+        if (std::atoi(lock.c_str() + lock.find_first_not_of(' ')) == server_->Pid())
+          display_ = XOpenDisplay(name.c_str());
+        if (!display_) std::this_thread::sleep_for(10ms);
+      }
+      if (display_) {
+        displayName_ = name;
+        break;
+      }
+      delete server_;
+      server_ = nullptr;
+    }
+    if (display_) XSetErrorHandler(IgnoreXErrors);
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    ASSERT_NE(display_, nullptr) << "no Xvfb could start on any of our display numbers";
+    CopySampleShow();
+    // Readable by nobody too, for xscreensaver's run.
+    fs::permissions(folder_, fs::perms::all, fs::perm_options::add);
+    if (!frames_) frames_ = std::make_unique<ShowFrames>();
+    ASSERT_EQ(frames_->Count(), ShowFrameCount);
+  }
+  void TearDown() override {
+    for (Window window : windows_) XDestroyWindow(display_, window);
+    windows_.clear();
+    XSync(display_, False);
+    ScratchFolder::TearDown();
+  }
+
+  // A window another program made for the hack, mapped at (x, y) without a window manager.
+  Window MakeWindow(int x, int y, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x203040;  // not black: the hack must paint all of it
+    const Window window =
+        XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    windows_.push_back(window);
+    return window;
+  }
+
+  // The screen's pixels in the rectangle, 0x00RRGGBB, as big as the whole screen.
+  Screenshot Shoot(const Expected& at) {
+    Screenshot screen;
+    screen.width = ScreenWidth;
+    screen.height = ScreenHeight;
+    screen.pixels.assign(static_cast<size_t>(ScreenWidth) * ScreenHeight, 0);
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), at.areaLeft, at.areaTop,
+                             static_cast<unsigned>(at.areaWidth),
+                             static_cast<unsigned>(at.areaHeight), AllPlanes, ZPixmap);
+    if (!shot) return screen;
+    EXPECT_EQ(shot->bits_per_pixel, 32);
+    for (int r = 0; r < at.areaHeight; ++r) {
+      const auto* row = reinterpret_cast<const uint32_t*>(shot->data + r * shot->bytes_per_line);
+      for (int c = 0; c < at.areaWidth; ++c)
+        screen.pixels[static_cast<size_t>(at.areaTop + r) * ScreenWidth + at.areaLeft + c] =
+            row[c] & 0xFFFFFFu;
+    }
+    XDestroyImage(shot);
+    return screen;
+  }
+
+  // Waits for the hack (process `pid`) to draw, then checks a settled look at it against the
+  // kit's frame; returns the frame seen (0 for none).
+  long ExpectShowAt(pid_t pid, const Expected& at, const fs::path& errors) {
+    const auto end = Clock::now() + 60s;
+    std::string last = "nothing but black";
+    int looks = 0;
+    while (Clock::now() < end) {
+      if (!Alive(pid)) {
+        ADD_FAILURE() << "the hack ended; its errors: " << ReadText(errors);
+        return 0;
+      }
+      Screenshot screen;
+      {
+        Stopped stopped(pid);
+        screen = Shoot(at);
+      }
+      const long frame = frames_->FrameOf(screen, at);
+      if (frame == 0) {
+        // Black until the first frame is drawn; afterwards every look must be a frame.
+        bool drawn = false;
+        for (int r = 0; r < 480 * at.scale && !drawn; r += 7)
+          for (int c = 0; c < 640 * at.scale && !drawn; c += 7)
+            drawn = screen.At(at.left + c, at.top + r) != 0;
+        if (drawn && ++looks > 3) {
+          ADD_FAILURE() << "the window shows no frame of the show at (" << at.left << ", " << at.top
+                        << ") scaled " << at.scale << " times";
+          return 0;
+        }
+        std::this_thread::sleep_for(20ms);
+        continue;
+      }
+      last = CompareWithKitFrame(screen, at, frame, ZELVANE_KIT);
+      EXPECT_EQ(last, "");
+      return frame;
+    }
+    ADD_FAILURE() << "no frame of the show on screen after 60 s: " << last
+                  << "; the hack's errors: " << ReadText(errors);
+    return 0;
+  }
+
+  static Child* server_;
+  static Display* display_;
+  static std::string displayName_;
+  static std::unique_ptr<ShowFrames> frames_;
+  std::vector<Window> windows_;
+};
+
+Child* XScreenSaverHack::server_ = nullptr;
+Display* XScreenSaverHack::display_ = nullptr;
+std::string XScreenSaverHack::displayName_;
+std::unique_ptr<ShowFrames> XScreenSaverHack::frames_;
+
+// The three ways a hack is handed its window, each at a size of its own.
+struct HandedCase {
+  const char* name;  // -window-id, XSCREENSAVER_WINDOW with --root, --root alone
+  bool makeWindow;   // else the root window
+  bool inEnvironment;
+  int x, y, width, height;  // of the window
+  int scale;
+  const char* inFolder;  // --folder names this file in the folder (as a file chooser gives it)
+};
+
+void PrintTo(const HandedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Handed : public XScreenSaverHack, public ::testing::WithParamInterface<HandedCase> {};
+
+TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
+  const HandedCase& c = GetParam();
+  std::vector<std::string> command = {ZELVANE_SAVER, "--folder", (folder_ / c.inFolder).string()};
+  std::vector<std::string> environment = {"DISPLAY=" + displayName_};
+  if (c.makeWindow) {
+    const Window window = MakeWindow(c.x, c.y, c.width, c.height);
+    const std::string id = "0x" + (std::ostringstream() << std::hex << window).str();
+    if (c.inEnvironment) {
+      environment.push_back("XSCREENSAVER_WINDOW=" + id);
+      command.push_back("--root");
+    } else {
+      command.insert(command.end(), {"-window-id", id});
+    }
+  } else {
+    environment.push_back("XSCREENSAVER_WINDOW=");
+    command.push_back("-root");
+  }
+  const fs::path errors = folder_ / "errors.txt";
+  Child hack(command, environment, errors);
+  Expected at;
+  at.scale = c.scale;
+  at.left = c.x + (c.width - 1024 * c.scale) / 2;
+  at.top = c.y + (c.height - 790 * c.scale) / 2;
+  at.areaLeft = c.x;
+  at.areaTop = c.y;
+  at.areaWidth = c.width;
+  at.areaHeight = c.height;
+  const long first = ExpectShowAt(hack.Pid(), at, errors);
+  // It plays on: a later look shows a later frame.
+  long later = 0;
+  for (auto end = Clock::now() + 10s; Clock::now() < end && later <= first && first > 0;) {
+    std::this_thread::sleep_for(50ms);
+    later = ExpectShowAt(hack.Pid(), at, errors);
+  }
+  EXPECT_GT(later, first);
+
+  const auto sent = Clock::now();
+  kill(hack.Pid(), SIGTERM);
+  const int status = hack.Wait(5000ms);
+  ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+  std::printf("[ saver    ] %s: frames %ld and %ld seen; gone %.1f ms after SIGTERM\n", c.name,
+              first, later, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(ReadText(errors), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saver, Handed,
+    ::testing::Values(HandedCase{"WindowId", true, false, 0, 0, 2048, 1580, 2, ""},
+                      HandedCase{"Environment", true, true, 100, 50, 1100, 900, 1, "quorl.frm"},
+                      HandedCase{"Root", false, false, 0, 0, ScreenWidth, ScreenHeight, 2, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(XScreenSaverHack, EndsWithTheShowsReportAndNamesTheFileAndFolderWhenAFileIsMissing) {
+  fs::remove(folder_ / "quorl.frm");
+  const Window window = MakeWindow(0, 0, 1024, 790);
+  const fs::path errors = folder_ / "errors.txt";
+  Child hack({ZELVANE_SAVER, "-window-id", std::to_string(window), "-folder", folder_.string()},
+             {"DISPLAY=" + displayName_}, errors);
+  const int status = hack.Wait(60000ms);
+  ASSERT_NE(status, -1) << "still running a minute later";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+  const std::regex report(
+      "Exception EInOutError in Modul zelvane-saver bei [0-9A-F]{8}\\.\n"
+      "Datei nicht gefunden\\.\n"
+      "zelvane-saver: quorl\\.frm in [^ ]+ is missing\n");
+  EXPECT_TRUE(std::regex_match(ReadText(errors), report)) << ReadText(errors);
+  EXPECT_NE(ReadText(errors).find(folder_.string()), std::string::npos);
+}
+
+// The hack run as XScreenSaver runs it: found in the programs list, started when the screen is
+// blanked, on its own full-screen window, and ended when the screen is unblanked.
+using ByXScreenSaver = XScreenSaverHack;
+
+// The process of the program `path` on our display, 0 when there is none.
+pid_t FindProgram(const fs::path& path, const std::string& display) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", error) != path) continue;
+    // xscreensaver names the screen too: DISPLAY=:194.0.
+    const std::string environment = ReadText(entry.path() / "environ");
+    const std::string setting = std::string("DISPLAY=") + display;
+    const size_t at = environment.find(setting);
+    if (at != std::string::npos && (at == 0 || environment[at - 1] == '\0') &&
+        (environment[at + setting.size()] == '\0' || environment[at + setting.size()] == '.'))
+      return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
+  const fs::path home = folder_ / "home";
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms::all);
+  // As xscreensaver-settings writes it, with the folder chosen in the hack's settings.
+  std::ofstream(home / ".xscreensaver")
+      << "mode:\tone\nselected:\t0\ntimeout:\t0:30:00\nlock:\tFalse\nfade:\tFalse\n"
+         "unfade:\tFalse\nsplash:\tFalse\n"
+      << "programs:\t\"Zelvane\" " << ZELVANE_SAVER << " --root --folder " << folder_.string()
+      << " \\n\n";
+  const fs::path errors = folder_ / "xscreensaver.txt";
+  const std::vector<std::string> environment = {"DISPLAY=" + displayName_, "HOME=" + home.string()};
+  Child daemon({XSCREENSAVER_PROGRAM, "-no-splash"}, environment, errors, true);
+  // Asked until it answers: xscreensaver-command fails while no xscreensaver runs yet.
+  auto command = [&](const char* what) {
+    for (auto end = Clock::now() + 20s; Clock::now() < end && daemon.Running();) {
+      Child asked({XSCREENSAVER_COMMAND_PROGRAM, what}, environment, errors, true);
+      if (asked.Wait(10000ms) == 0) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(command("-activate")) << ReadText(errors);
+  const fs::path hackPath = fs::canonical(ZELVANE_SAVER);
+  pid_t hack = 0;
+  for (auto end = Clock::now() + 20s; !hack && Clock::now() < end;) {
+    hack = FindProgram(hackPath, displayName_);
+    if (!hack) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_NE(hack, 0) << "xscreensaver started no zelvane-saver: " << ReadText(errors);
+  Expected at;
+  at.scale = 2;
+  at.left = (ScreenWidth - 2048) / 2;
+  at.top = (ScreenHeight - 1580) / 2;
+  at.areaWidth = ScreenWidth;
+  at.areaHeight = ScreenHeight;
+  EXPECT_GT(ExpectShowAt(hack, at, errors), 0);
+
+  const auto asked = Clock::now();
+  ASSERT_TRUE(command("-deactivate"));
+  while (Alive(hack) && Clock::now() < asked + 10s) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(Alive(hack)) << "the hack still runs 10 s after the screen was unblanked";
+  std::printf("[ saver    ] xscreensaver: the hack gone %.1f ms after the unblank was asked for\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+  EXPECT_TRUE(command("-exit"));
+  EXPECT_NE(daemon.Wait(10000ms), -1);
+}
+
+}  // namespace
