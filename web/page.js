@@ -8,9 +8,11 @@
 // of them is the tile sheet.
 let FRAMES = 0, WIDTH = 0, HEIGHT = 0, SHOW_WIDTH = 0, SHOW_HEIGHT = 0;
 let FILES = [], SHAPES = [], TILE_SHEET = '';
-// The frame that shows each shape alone, the morph at one end.
-const SHAPE_FRAME = {'1.frm': 1, 'quorl.frm': 256, 'kreis.frm': 511, 'c64.frm': 766,
-                     'kreis2.frm': 1021, 'mirevan.frm': 1276};
+// The frame that shows each shape alone, the morph at one end, for the shapes in the order the
+// show reads them (SHAPES).
+const SHAPE_ALONE = [256, 1, 511, 766, 1021, 1276];
+// The shape a word takes the place of at first: the third, a ring.
+const WORD_SLOT = 2;
 // Larger files, dropped or fetched, are refused before the show sees them.
 const LARGEST_FILE = 256 * 1024 * 1024;
 const FOLDER = '/show', CHECKS = '/check';
@@ -598,8 +600,9 @@ function useWordShape() {
   clearNotice();
   setFile(slot, wordShape.bytes, `the word "${wordShape.word}"`);
   showFiles();
-  startRun({target: SHAPE_FRAME[slot], playing: false});
-  $('stage').scrollIntoView({behavior: 'smooth'});
+  startRun({target: SHAPE_ALONE[SHAPES.indexOf(slot)], playing: false});
+  const calm = matchMedia('(prefers-reduced-motion: reduce)').matches;
+  $('stage').scrollIntoView({behavior: calm ? 'auto' : 'smooth'});
 }
 
 function download(bytes, name, type) {
@@ -642,7 +645,7 @@ function wire() {
   for (const select of [$('drop-slot'), $('word-slot')]) {
     for (const name of SHAPES) select.append(new Option(name, name));
   }
-  $('word-slot').value = 'kreis.frm';
+  $('word-slot').value = SHAPES[WORD_SLOT];
   $('timeline').max = FRAMES;
   $('play').onclick = playOrPause;
   $('step').onclick = step;
