@@ -60,9 +60,10 @@ function nativeFrame(folder, frame) {
   return picture.rgb;
 }
 
-// An 8-bit RGB or RGBA PNG without interlacing (what the kit writes), as RGB bytes.
+// A PNG without interlacing as the kit writes them (8-bit RGB or RGBA, or paletted with 1 to 8
+// bits a pixel), as RGB bytes.
 function readPng(bytes) {
-  let at = 8, width = 0, height = 0, channels = 0;
+  let at = 8, width = 0, height = 0, depth = 8, colour = 0, palette = null;
   const data = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
@@ -70,29 +71,44 @@ function readPng(bytes) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      assert.strictEqual(body[8], 8, 'bit depth');
-      channels = {2: 3, 6: 4}[body[9]];
-      assert.ok(channels && body[12] === 0, 'colour type or interlacing');
+      [depth, colour] = [body[8], body[9]];
+      assert.ok((colour === 3 ? [1, 2, 4, 8] : [8]).includes(depth), 'bit depth');
+      assert.ok([2, 3, 6].includes(colour) && body[12] === 0, 'colour type or interlacing');
+    } else if (type === 'PLTE') {
+      palette = body;
     } else if (type === 'IDAT') {
       data.push(body);
     }
     at += 12 + length;
   }
+  const channels = {2: 3, 3: 1, 6: 4}[colour];
+  const bpp = Math.max(1, channels * depth / 8);  // bytes a filter looks back
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  const stride = Math.ceil(width * channels * depth / 8), lines = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const a = x >= bpp ? lines[y * stride + x - bpp] : 0;
+      const b = y > 0 ? lines[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y > 0 ? lines[(y - 1) * stride + x - bpp] : 0;
       const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
       const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      pixels[y * stride + x] = (line[x] + predictor) & 0xFF;
+      lines[y * stride + x] = (line[x] + predictor) & 0xFF;
     }
   }
   const rgb = Buffer.alloc(width * height * 3);
-  for (let i = 0; i < width * height; ++i) pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = y * width + x;
+      if (colour === 3) {
+        const bit = x * depth, byte = lines[y * stride + (bit >> 3)];
+        const index = (byte >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        palette.copy(rgb, i * 3, index * 3, index * 3 + 3);
+      } else {
+        lines.copy(rgb, i * 3, y * stride + x * channels, y * stride + x * channels + 3);
+      }
+    }
+  }
   return {width, height, rgb};
 }
 
