@@ -1,5 +1,7 @@
 #include "kit/capture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -147,6 +149,36 @@ void FramedRgbRows(const harness::Canvas& image, const Framing& f, int first, in
     previous = rgb;
     previousSource = source;
   }
+}
+
+void FramedPixelRows(const harness::Canvas& image, const Framing& f, int first, int last,
+                     uint32_t* pixels) {
+  const size_t width = static_cast<size_t>(f.width);
+  const int imageBottom = f.top + image.height * f.scale;
+  for (int row = first; row < last; ++row, pixels += width) {
+    if (row < f.top || row >= imageBottom) {
+      std::fill(pixels, pixels + width, 0u);
+      continue;
+    }
+    // The rows of one enlarged row are copies of its first.
+    if (row > first && row > f.top && (row - f.top) % f.scale != 0) {
+      std::copy(pixels - width, pixels, pixels);
+      continue;
+    }
+    const uint32_t* line =
+        image.pixels + static_cast<size_t>((row - f.top) / f.scale) * image.width;
+    uint32_t* out = std::fill_n(pixels, f.left, 0u);
+    if (f.scale == 1) {
+      out = std::copy(line, line + image.width, out);
+    } else {
+      for (int c = 0; c < image.width; ++c) out = std::fill_n(out, f.scale, line[c]);
+    }
+    std::fill(out, pixels + width, 0u);
+  }
+}
+
+const char* FramedPixelFormat() {
+  return std::endian::native == std::endian::little ? "bgr0" : "0rgb";
 }
 
 void FramedRgb(const harness::Canvas& image, const Framing& framing, std::vector<uint8_t>& rgb) {

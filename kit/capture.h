@@ -43,6 +43,11 @@ harness::WindowImage ViewImage(CaptureView view);
 // Rows [first, last) of the picture as 8-bit RGB, `framing.width * 3` bytes a row.
 void FramedRgbRows(const harness::Canvas& image, const Framing& framing, int first, int last,
                    uint8_t* rgb);
+// The same rows as 0x00RRGGBB pixels, `framing.width` a row: what ffmpeg takes as "bgr0" on a
+// little-endian machine, "0rgb" on a big-endian one (FramedPixelFormat), converting them itself.
+void FramedPixelRows(const harness::Canvas& image, const Framing& framing, int first, int last,
+                     uint32_t* pixels);
+const char* FramedPixelFormat();
 // The whole picture.
 void FramedRgb(const harness::Canvas& image, const Framing& framing, std::vector<uint8_t>& rgb);
 

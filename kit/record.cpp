@@ -119,16 +119,16 @@ std::vector<std::string> Words(const char* text) {
 }
 
 // The frames' way to ffmpeg, off the show's thread: the show hands over each frame's view image
-// (copied into one of a few slots), a converter thread enlarges and frames it into RGB a band
-// of rows at a time and writes the bands into ffmpeg's pipe. So the show runs on while ffmpeg
+// (copied into one of a few slots), a feeding thread enlarges and frames it a band of rows at a
+// time and writes the bands into ffmpeg's pipe as they are, 32-bit pixels, which ffmpeg's own
+// converters (vectorised) turn into what its encoder takes. So the show runs on while ffmpeg
 // takes a frame, and the kit holds a few view images and a band, whatever the scale. Without a
 // thread to spare the show's thread converts.
 class FrameFeed {
  public:
   FrameFeed(Encoder& encoder, const Framing& framing, int width, int height)
       : encoder_(encoder), framing_(framing), width_(width), height_(height) {
-    const size_t rowBytes = static_cast<size_t>(framing.width) * 3;
-    band_.resize(rowBytes * BandRows(rowBytes));
+    band_.resize(static_cast<size_t>(framing.width) * BandRows(framing.width));
     try {
       thread_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
@@ -173,19 +173,19 @@ class FrameFeed {
 
  private:
   static constexpr size_t Slots = 3;
-  // About 1 MiB of RGB a band, the pipe's size.
-  static int BandRows(size_t rowBytes) {
-    return static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / rowBytes));
-  }
+  // About 1 MiB a band, the pipe's size.
+  static int BandRows(int width) { return std::max(1, (1 << 18) / width); }
 
   bool Convert(const uint32_t* pixels) {
     const harness::Canvas image{const_cast<uint32_t*>(pixels), width_, height_};
-    const size_t rowBytes = static_cast<size_t>(framing_.width) * 3;
-    const int rows = static_cast<int>(band_.size() / rowBytes);
+    const size_t rowPixels = static_cast<size_t>(framing_.width);
+    const int rows = static_cast<int>(band_.size() / rowPixels);
     for (int first = 0; first < framing_.height; first += rows) {
       const int last = std::min(framing_.height, first + rows);
-      FramedRgbRows(image, framing_, first, last, band_.data());
-      if (!FeedEncoder(encoder_, band_.data(), rowBytes * (last - first))) return false;
+      FramedPixelRows(image, framing_, first, last, band_.data());
+      if (!FeedEncoder(encoder_, reinterpret_cast<const uint8_t*>(band_.data()),
+                       rowPixels * (last - first) * 4))
+        return false;
     }
     return true;
   }
@@ -211,7 +211,7 @@ class FrameFeed {
   Encoder& encoder_;
   const Framing framing_;
   const int width_, height_;
-  std::vector<uint8_t> band_;
+  std::vector<uint32_t> band_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -290,7 +290,7 @@ int Record(const KitArguments& line) {
             "-f",
             "rawvideo",
             "-pixel_format",
-            "rgb24",
+            FramedPixelFormat(),
             "-video_size",
             std::to_string(framing.width) + "x" + std::to_string(framing.height),
             "-framerate",
