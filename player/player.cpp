@@ -296,11 +296,13 @@ Outcome Play(const char* program, const Settings& settings) {
   }
   if (settings.reportPace) {
     const Pace pace = session.MeasuredPace();
+    const double off =
+        settings.fps > 0 ? (pace.perSecond / static_cast<double>(settings.fps) - 1) * 100 : 0;
     std::fprintf(stderr,
-                 "%s: pace: %ld frames in %.3f s, %.3f per second (asked %ld), %ld shown twice, "
-                 "%ld skipped, longest gap %.1f ms%s\n",
-                 program, pace.frames, pace.seconds, pace.perSecond, settings.fps, pace.repeated,
-                 pace.skipped, pace.longestGap * 1000,
+                 "%s: pace: %ld frames in %.3f s, %.3f per second (asked %ld: %+.2f%%), %ld shown "
+                 "twice, %ld skipped, longest gap %.1f ms%s\n",
+                 program, pace.frames, pace.seconds, pace.perSecond, settings.fps, off,
+                 pace.repeated, pace.skipped, pace.longestGap * 1000,
                  session.Interrupted() ? " (with keys pressed in between)" : "");
   }
   viewer::Close(window);

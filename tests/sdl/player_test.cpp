@@ -1,0 +1,455 @@
+// zelvane-kit play, the paced player, on a private Xvfb with and without openbox, on screens from
+// 800 x 600 to 3840 x 2160: where the picture goes and how large, pixel for pixel against
+// `zelvane-kit frame N` enlarged, and what its keys and the pointer do. Every step waits for what
+// it expects (the title, the screen), never for a fixed time.
+#include <algorithm>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pictures/pictures.h"
+#include "tests/sdl/on_xvfb.h"
+
+namespace {
+
+constexpr auto Patience = std::chrono::seconds(30);
+
+struct Rect {
+  int x, y, width, height;
+};
+
+// What the title says: "Zelvane - frame N/1930", " - paused" while paused.
+struct Title {
+  long frame = 0;
+  bool paused = false;
+};
+
+class PlayerOnXvfb : public OnXvfb {
+ protected:
+  void Play(std::vector<std::string> arguments) {
+    CopySampleShow();
+    arguments.insert(arguments.begin(), {ZELVANE_KIT, "play"});
+    StartShow(false, arguments);
+    const auto end = Clock::now() + Patience;
+    while (!window_ && Clock::now() < end && show_->Running()) {
+      window_ = FindClient(DefaultRootWindow(display_));
+      if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(window_, 0u) << "no player window; stderr: " << show_->Errors();
+  }
+
+  // The player's window, wherever a window manager put it (in a frame of its own).
+  Window FindClient(Window under) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, under, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i)
+        found = TitleOf(children[i]).rfind("Zelvane - frame", 0) == 0 ? children[i]
+                                                                       : FindClient(children[i]);
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
+  Title TitleNow() {
+    static const std::regex pattern("Zelvane - frame ([0-9]+)/1930( - paused)?");
+    std::smatch match;
+    const std::string text = TitleOf(window_);
+    Title title;
+    if (std::regex_match(text, match, pattern)) {
+      title.frame = std::stol(match[1]);
+      title.paused = match[2].matched;
+    }
+    return title;
+  }
+
+  template <typename Test>
+  Title AwaitTitle(Test test, const std::string& what) {
+    const auto end = Clock::now() + Patience;
+    Title title;
+    while (Clock::now() < end && show_->Running()) {
+      title = TitleNow();
+      if (title.frame > 0 && test(title)) return title;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << what << ": the title says frame " << title.frame
+                  << (title.paused ? ", paused" : "") << "; stderr: " << show_->Errors();
+    return title;
+  }
+
+  void Xdotool(const std::string& arguments) {
+    const std::string command = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  void Key(const std::string& key) {
+    Xdotool("windowfocus " + std::to_string(window_) + " key " + key);
+  }
+
+  // Pauses the player, pressing Space until the title says so, and returns the frame it shows.
+  long Pause() {
+    AwaitTitle([](const Title&) { return true; }, "a frame in the title");
+    for (int tries = 0; tries < 5 && !TitleNow().paused; ++tries) {
+      Key("space");
+      const auto end = Clock::now() + std::chrono::seconds(5);
+      while (Clock::now() < end && !TitleNow().paused)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return AwaitTitle([](const Title& t) { return t.paused; }, "paused by Space").frame;
+  }
+
+  // The window image of frame `number` as `zelvane-kit frame` writes it.
+  std::vector<uint8_t> Frame(long number) {
+    const std::string file = (folder_ / ("frame-" + std::to_string(number) + ".png")).string();
+    const std::string command =
+        std::string(ZELVANE_KIT) + " frame " + std::to_string(number) + " " + file;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    std::string error;
+    EXPECT_TRUE(ReadPicture(file, rgb, width, height, error)) << error;
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 790);
+    return rgb;
+  }
+
+  // Where the window's inside is on the screen.
+  Rect Inside() {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, window_, &a);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return Rect{x, y, a.width, a.height};
+  }
+
+  // What is wrong with the screen inside `area`, which should show the `width` x `height` part
+  // of `frame` (a 1024-pixel-wide RGB image) scaled into `placed` and black around it: nothing
+  // when right. A whole enlargement must match pixel for pixel; any other size must give each
+  // pixel a value between the least and the most of the picture pixels it covers.
+  std::string ScreenProblems(const std::vector<uint8_t>& frame, int width, int height,
+                             const Rect& area, const Rect& placed) {
+    XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                             static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                             AllPlanes, ZPixmap);
+    if (!shot) return "no screenshot";
+    const bool whole = placed.width % width == 0 && placed.height % height == 0 &&
+                       placed.width / width == placed.height / height;
+    long wrong = 0, lit = 0;
+    std::string first;
+    for (int row = 0; row < area.height; ++row) {
+      const auto* line = reinterpret_cast<const uint32_t*>(shot->data + row * shot->bytes_per_line);
+      for (int col = 0; col < area.width; ++col) {
+        const uint32_t pixel = line[col] & 0xFFFFFF;
+        const int px = col - placed.x, py = row - placed.y;
+        if (px < 0 || py < 0 || px >= placed.width || py >= placed.height) {
+          lit += pixel != 0;
+          continue;
+        }
+        // The picture pixels this one covers.
+        const int x0 = static_cast<int>(static_cast<long long>(px) * width / placed.width);
+        const int y0 = static_cast<int>(static_cast<long long>(py) * height / placed.height);
+        const int x1 = whole ? x0 : std::min(width - 1, static_cast<int>(
+                                                          (static_cast<long long>(px + 1) * width -
+                                                           1) / placed.width));
+        const int y1 = whole ? y0 : std::min(height - 1, static_cast<int>(
+                                                           (static_cast<long long>(py + 1) * height -
+                                                            1) / placed.height));
+        bool fits = true;
+        for (int shift = 0; shift < 24 && fits; shift += 8) {
+          int least = 255, most = 0;
+          for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+              const int v = frame[(static_cast<size_t>(y) * 1024 + x) * 3 + (2 - shift / 8)];
+              least = std::min(least, v);
+              most = std::max(most, v);
+            }
+          const int got = static_cast<int>(pixel >> shift & 0xFF);
+          fits = got >= least && got <= most;
+        }
+        if (!fits && wrong++ == 0)
+          first = "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+      }
+    }
+    XDestroyImage(shot);
+    if (!wrong && !lit) return "";
+    return std::to_string(wrong) + " pixels of the picture wrong (the first at " + first + "), " +
+           std::to_string(lit) + " not black around it";
+  }
+
+  void AwaitScreen(const std::vector<uint8_t>& frame, int width, int height, const Rect& area,
+                   const Rect& placed, const std::string& what) {
+    const auto end = Clock::now() + Patience;
+    std::string problems = "not looked at";
+    while (Clock::now() < end && !(problems = ScreenProblems(frame, width, height, area, placed))
+                                     .empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(problems, "") << what;
+  }
+
+  void Quit() {
+    Key("q");
+    EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
+  }
+
+  Window window_ = 0;
+};
+
+// Where the picture goes, on which screen and with which options.
+struct PlaceCase {
+  const char* name;
+  const char* screen;
+  bool manager;
+  std::vector<std::string> options;
+  bool fullscreen;    // the picture placed on the whole screen, else in the window's inside
+  int resizeWidth;    // the window resized first (0: not)
+  int resizeHeight;
+  Rect placed;        // where the picture goes in the screen or the inside
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// clang-format off
+const PlaceCase PlaceCases[] = {
+    {"WindowAtOnce", "1280x1024x24", false, {}, false, 0, 0, {0, 0, 1024, 790}},
+    {"WindowAtOnceWithOpenbox", "1280x1024x24", true, {}, false, 0, 0, {0, 0, 1024, 790}},
+    {"ResizedWindowCentresItWithOpenbox", "1920x1080x24", true, {}, false, 1500, 1000,
+     {238, 105, 1024, 790}},
+    {"ShowTwiceFullOn1080p", "1920x1080x24", false, {"--view", "show", "--fullscreen"}, true, 0, 0,
+     {320, 60, 1280, 960}},
+    {"ShowTwiceFullOn1080pWithOpenbox", "1920x1080x24", true, {"--view", "show", "--fullscreen"},
+     true, 0, 0, {320, 60, 1280, 960}},
+    {"ShowFourTimesFullOn2160p", "3840x2160x24", false, {"--view", "show", "--fullscreen"}, true,
+     0, 0, {640, 120, 2560, 1920}},
+    {"WindowTwiceFullOn2160pWithOpenbox", "3840x2160x24", true, {"--fullscreen"}, true, 0, 0,
+     {896, 290, 2048, 1580}},
+    {"SharpFillWithOpenbox", "1280x1024x24", true, {"--fullscreen", "--scaling", "sharp"}, true, 0,
+     0, {0, 18, 1280, 988}},
+    {"ReducedOnASmallerScreen", "800x600x24", false, {"--fullscreen"}, true, 0, 0,
+     {11, 0, 778, 600}},
+};
+// clang-format on
+
+class PlayerPlacing : public PlayerOnXvfb, public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  void SetUp() override {
+    screen_ = GetParam().screen;
+    windowManager_ = GetParam().manager;
+    PlayerOnXvfb::SetUp();
+  }
+};
+
+TEST_P(PlayerPlacing, ShowsTheFrameScaledWhereExpected) {
+  const PlaceCase& c = GetParam();
+  std::vector<std::string> options = {"--fps", "30"};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  Play(options);
+  if (HasFatalFailure()) return;
+  if (c.resizeWidth)
+    Xdotool("windowsize " + std::to_string(window_) + " " + std::to_string(c.resizeWidth) + " " +
+            std::to_string(c.resizeHeight));
+  const long frame = Pause();
+  const bool show = std::find(c.options.begin(), c.options.end(), "show") != c.options.end();
+  int width = 0, height = 0;
+  sscanf(c.screen, "%dx%d", &width, &height);
+  Rect area = c.fullscreen ? Rect{0, 0, width, height} : Inside();
+  if (c.resizeWidth) {
+    const auto end = Clock::now() + Patience;
+    while (Clock::now() < end && (area.width != c.resizeWidth || area.height != c.resizeHeight)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      area = Inside();
+    }
+  }
+  AwaitScreen(Frame(frame), show ? 640 : 1024, show ? 480 : 790, area, c.placed,
+              "frame " + std::to_string(frame));
+  Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PlayerPlacing, ::testing::ValuesIn(PlaceCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The keys that switch full screen, each with and without a window manager: full screen covers
+// the screen; Escape leaves it first, then quits.
+struct FullscreenCase {
+  const char* key;
+  bool manager;
+};
+
+void PrintTo(const FullscreenCase& c, std::ostream* out) {
+  *out << c.key << (c.manager ? " with openbox" : "");
+}
+
+class PlayerFullscreen : public PlayerOnXvfb,
+                         public ::testing::WithParamInterface<FullscreenCase> {
+ protected:
+  void SetUp() override {
+    screen_ = "1280x1024x24";
+    windowManager_ = GetParam().manager;
+    PlayerOnXvfb::SetUp();
+  }
+  void AwaitInside(int width, int height, const std::string& what) {
+    const auto end = Clock::now() + Patience;
+    Rect inside = Inside();
+    while (Clock::now() < end && (inside.width != width || inside.height != height)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      inside = Inside();
+    }
+    EXPECT_EQ(inside.width, width) << what;
+    EXPECT_EQ(inside.height, height) << what;
+    if (width == 1280) {
+      EXPECT_EQ(inside.x, 0) << what;
+      EXPECT_EQ(inside.y, 0) << what;
+    }
+  }
+};
+
+TEST_P(PlayerFullscreen, KeySwitchesItAndEscapeLeavesItBeforeQuitting) {
+  Play({"--fps", "30"});
+  if (HasFatalFailure()) return;
+  const long frame = Pause();
+  Key(GetParam().key);
+  AwaitInside(1280, 1024, std::string(GetParam().key) + " did not fill the screen");
+  AwaitScreen(Frame(frame), 1024, 790, Rect{0, 0, 1280, 1024}, Rect{128, 117, 1024, 790},
+              "full screen");
+  Key(GetParam().key);
+  AwaitInside(1024, 790, std::string(GetParam().key) + " again did not leave full screen");
+  Key(GetParam().key);
+  AwaitInside(1280, 1024, std::string(GetParam().key) + " a third time did not fill the screen");
+  Key("Escape");
+  AwaitInside(1024, 790, "Escape did not leave full screen");
+  EXPECT_TRUE(show_->Running()) << "Escape in full screen quit";
+  Key("Escape");
+  EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayerFullscreen,
+                         ::testing::Values(FullscreenCase{"F11", false},
+                                           FullscreenCase{"F11", true}, FullscreenCase{"f", false},
+                                           FullscreenCase{"alt+Return", true}),
+                         [](const auto& c) {
+                           std::string name = c.param.key;
+                           name.erase(std::remove_if(name.begin(), name.end(),
+                                                     [](char k) { return !std::isalnum(k); }),
+                                      name.end());
+                           return name + (c.param.manager ? "WithOpenbox" : "");
+                         });
+
+class PlayerKeys : public PlayerOnXvfb {
+ protected:
+  void SetUp() override {
+    screen_ = "1280x1024x24";
+    PlayerOnXvfb::SetUp();
+  }
+};
+
+TEST_F(PlayerKeys, LeftGoesBackAFrameAndHomeToTheStart) {
+  Play({"--fps", "60"});
+  if (HasFatalFailure()) return;
+  AwaitTitle([](const Title& t) { return t.frame >= 5; }, "frame 5");
+  const long frame = Pause();
+  Key("Left");
+  AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 1; }, "Left");
+  AwaitScreen(Frame(frame - 1), 1024, 790, Inside(), Rect{0, 0, 1024, 790}, "after Left");
+  Key("Left");
+  AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 2; }, "Left again");
+  Key("Right");
+  AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 1; }, "Right");
+  Key("Home");
+  AwaitTitle([](const Title& t) { return t.paused && t.frame == 1; }, "Home");
+  AwaitScreen(Frame(1), 1024, 790, Inside(), Rect{0, 0, 1024, 790}, "after Home");
+  Quit();
+}
+
+TEST_F(PlayerKeys, AClickPausesAndResumes) {
+  Play({"--fps", "60"});
+  if (HasFatalFailure()) return;
+  AwaitTitle([](const Title&) { return true; }, "a frame in the title");
+  const std::string window = std::to_string(window_);
+  Xdotool("mousemove --window " + window + " 500 400 click 1");
+  const long frame = AwaitTitle([](const Title& t) { return t.paused; }, "click").frame;
+  Xdotool("mousemove --window " + window + " 500 400 click 1");
+  AwaitTitle([&](const Title& t) { return !t.paused && t.frame > frame; }, "second click");
+  Quit();
+}
+
+TEST_F(PlayerKeys, LoopStartsAgainAfterTheClosingPicture) {
+  Play({"--fps", "0", "--loop"});
+  if (HasFatalFailure()) return;
+  AwaitTitle([](const Title& t) { return t.frame == 1930; }, "the closing picture");
+  AwaitTitle([](const Title& t) { return t.frame < 1930; }, "the show again");
+  EXPECT_TRUE(show_->Running());
+  Quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The X server going away while a window is open (the display closed, the session ended): the
+// program ends at once with one line saying so, however far it got. Each case kills the server
+// at another moment after the window came up.
+struct LostDisplayCase {
+  bool player;  // zelvane-kit play, else zelvane
+  int round;
+};
+
+void PrintTo(const LostDisplayCase& c, std::ostream* out) {
+  *out << (c.player ? "play" : "zelvane") << " round " << c.round;
+}
+
+class LostDisplay : public PlayerOnXvfb, public ::testing::WithParamInterface<LostDisplayCase> {
+ protected:
+  void SetUp() override {
+    screen_ = "1280x1024x24";
+    PlayerOnXvfb::SetUp();
+  }
+};
+
+TEST_P(LostDisplay, EndsPromptlyWithALineSayingSo) {
+  const LostDisplayCase& c = GetParam();
+  if (c.player) {
+    Play({"--fps", "60"});
+    if (HasFatalFailure()) return;
+  } else {
+    CopySampleShow();
+    StartShow();
+    ASSERT_NE(FindWindow("Zelvane"), 0u) << show_->Errors();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(37 * c.round));
+  // Our own connection goes first, so that only the program under test meets the dead server.
+  XCloseDisplay(display_);
+  display_ = nullptr;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  const auto started = Clock::now();
+  const int code = show_->WaitForEnd(std::chrono::seconds(20));
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_NE(code, -1) << "still running 20 s after the display went; stderr: " << show_->Errors();
+  const std::string program = c.player ? "zelvane-kit play" : "zelvane";
+  // The show may have ended by itself first (zelvane is over in seconds).
+  if (code == 0 && !c.player) return;
+  EXPECT_EQ(code, c.player ? 3 : 1) << show_->Errors();
+  const std::regex last("([\\s\\S]*\n)?" + program +
+                        ": the display was lost; the window is gone\n");
+  EXPECT_TRUE(std::regex_match(show_->Errors(), last)) << show_->Errors();
+  std::printf("%s ended %.3f s after its display\n", program.c_str(), seconds);
+}
+
+std::vector<LostDisplayCase> LostDisplayCases() {
+  std::vector<LostDisplayCase> cases;
+  for (bool player : {false, true})
+    for (int round = 0; round < 8; ++round) cases.push_back({player, round});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledServer, LostDisplay, ::testing::ValuesIn(LostDisplayCases()),
+                         [](const auto& c) {
+                           return std::string(c.param.player ? "Play" : "Zelvane") +
+                                  std::to_string(c.param.round);
+                         });
+
+}  // namespace
