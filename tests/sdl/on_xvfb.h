@@ -80,7 +80,8 @@ class ShowProcess {
   // The exit code, or -1 if it did not end in time (then it is killed).
   int WaitForEnd(std::chrono::seconds limit) {
     const auto end = Clock::now() + limit;
-    while (Running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (Running() && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (Running()) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -138,8 +139,8 @@ class OnXvfb : public ScratchFolder {
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
-                         AnyPropertyType, &type, &format, &count, &after, &data);
+      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data);
       const bool found = data && count == 1;
       if (data) XFree(data);
       if (found) return;
@@ -197,18 +198,19 @@ class OnXvfb : public ScratchFolder {
     ScratchFolder::TearDown();
   }
 
-  ShowProcess& StartShow(bool closeErrors = false, std::vector<std::string> command = {
-                                                      ZELVANE_PROGRAM}) {
-    show_ = std::make_unique<ShowProcess>(folder_,
-                                          std::vector<std::pair<const char*, const char*>>{
-                                              {"DISPLAY", name_.c_str()},
-                                              {"WAYLAND_DISPLAY", nullptr}},
-                                          closeErrors, std::move(command));
+  ShowProcess& StartShow(bool closeErrors = false,
+                         std::vector<std::string> command = {ZELVANE_PROGRAM}) {
+    show_ =
+        std::make_unique<ShowProcess>(folder_,
+                                      std::vector<std::pair<const char*, const char*>>{
+                                          {"DISPLAY", name_.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
+                                      closeErrors, std::move(command));
     return *show_;
   }
 
   // The top-level window of that title, waited for while the program runs.
-  Window FindWindow(const std::string& title, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  Window FindWindow(const std::string& title,
+                    std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end && show_->Running()) {
       Window root = 0, parent = 0, *children = nullptr;
@@ -250,4 +252,3 @@ class OnXvfb : public ScratchFolder {
   pid_t server_ = -1;
   std::unique_ptr<ShowProcess> show_;
 };
-

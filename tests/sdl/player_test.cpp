@@ -47,7 +47,7 @@ class PlayerOnXvfb : public OnXvfb {
     if (XQueryTree(display_, under, &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; ++i)
         found = TitleOf(children[i]).rfind("Zelvane - frame", 0) == 0 ? children[i]
-                                                                       : FindClient(children[i]);
+                                                                      : FindClient(children[i]);
       if (children) XFree(children);
     }
     return found;
@@ -85,6 +85,21 @@ class PlayerOnXvfb : public OnXvfb {
   }
   void Key(const std::string& key) {
     Xdotool("windowfocus " + std::to_string(window_) + " key " + key);
+  }
+  // Presses the key until `done` holds, again when it has had no effect after a while: on a busy
+  // machine a key sent as the window manager moves the focus may go nowhere.
+  template <typename Done>
+  void PressUntil(const std::string& key, Done done) {
+    const auto end = Clock::now() + Patience;
+    while (Clock::now() < end && show_->Running()) {
+      Key(key);
+      const auto again = Clock::now() + std::chrono::seconds(5);
+      while (Clock::now() < again)
+        if (done())
+          return;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   // Pauses the player, pressing Space until the title says so, and returns the frame it shows.
@@ -150,12 +165,16 @@ class PlayerOnXvfb : public OnXvfb {
         // The picture pixels this one covers.
         const int x0 = static_cast<int>(static_cast<long long>(px) * width / placed.width);
         const int y0 = static_cast<int>(static_cast<long long>(py) * height / placed.height);
-        const int x1 = whole ? x0 : std::min(width - 1, static_cast<int>(
-                                                          (static_cast<long long>(px + 1) * width -
-                                                           1) / placed.width));
-        const int y1 = whole ? y0 : std::min(height - 1, static_cast<int>(
-                                                           (static_cast<long long>(py + 1) * height -
-                                                            1) / placed.height));
+        const int x1 =
+            whole ? x0
+                  : std::min(width - 1,
+                             static_cast<int>((static_cast<long long>(px + 1) * width - 1) /
+                                              placed.width));
+        const int y1 =
+            whole ? y0
+                  : std::min(height - 1,
+                             static_cast<int>((static_cast<long long>(py + 1) * height - 1) /
+                                              placed.height));
         bool fits = true;
         for (int shift = 0; shift < 24 && fits; shift += 8) {
           int least = 255, most = 0;
@@ -182,14 +201,14 @@ class PlayerOnXvfb : public OnXvfb {
                    const Rect& placed, const std::string& what) {
     const auto end = Clock::now() + Patience;
     std::string problems = "not looked at";
-    while (Clock::now() < end && !(problems = ScreenProblems(frame, width, height, area, placed))
-                                     .empty())
+    while (Clock::now() < end &&
+           !(problems = ScreenProblems(frame, width, height, area, placed)).empty())
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(problems, "") << what;
   }
 
   void Quit() {
-    Key("q");
+    PressUntil("q", [&] { return !show_->Running(); });
     EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
   }
 
@@ -202,10 +221,10 @@ struct PlaceCase {
   const char* screen;
   bool manager;
   std::vector<std::string> options;
-  bool fullscreen;    // the picture placed on the whole screen, else in the window's inside
-  int resizeWidth;    // the window resized first (0: not)
+  bool fullscreen;  // the picture placed on the whole screen, else in the window's inside
+  int resizeWidth;  // the window resized first (0: not)
   int resizeHeight;
-  Rect placed;        // where the picture goes in the screen or the inside
+  Rect placed;  // where the picture goes in the screen or the inside
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) {
@@ -282,8 +301,7 @@ void PrintTo(const FullscreenCase& c, std::ostream* out) {
   *out << c.key << (c.manager ? " with openbox" : "");
 }
 
-class PlayerFullscreen : public PlayerOnXvfb,
-                         public ::testing::WithParamInterface<FullscreenCase> {
+class PlayerFullscreen : public PlayerOnXvfb, public ::testing::WithParamInterface<FullscreenCase> {
  protected:
   void SetUp() override {
     screen_ = "1280x1024x24";
@@ -310,18 +328,19 @@ TEST_P(PlayerFullscreen, KeySwitchesItAndEscapeLeavesItBeforeQuitting) {
   Play({"--fps", "30"});
   if (HasFatalFailure()) return;
   const long frame = Pause();
-  Key(GetParam().key);
-  AwaitInside(1280, 1024, std::string(GetParam().key) + " did not fill the screen");
+  const std::string key = GetParam().key;
+  PressUntil(key, [&] { return Inside().width == 1280; });
+  AwaitInside(1280, 1024, key + " did not fill the screen");
   AwaitScreen(Frame(frame), 1024, 790, Rect{0, 0, 1280, 1024}, Rect{128, 117, 1024, 790},
               "full screen");
-  Key(GetParam().key);
-  AwaitInside(1024, 790, std::string(GetParam().key) + " again did not leave full screen");
-  Key(GetParam().key);
-  AwaitInside(1280, 1024, std::string(GetParam().key) + " a third time did not fill the screen");
-  Key("Escape");
+  PressUntil(key, [&] { return Inside().width == 1024; });
+  AwaitInside(1024, 790, key + " again did not leave full screen");
+  PressUntil(key, [&] { return Inside().width == 1280; });
+  AwaitInside(1280, 1024, key + " a third time did not fill the screen");
+  PressUntil("Escape", [&] { return Inside().width == 1024 || !show_->Running(); });
   AwaitInside(1024, 790, "Escape did not leave full screen");
   EXPECT_TRUE(show_->Running()) << "Escape in full screen quit";
-  Key("Escape");
+  PressUntil("Escape", [&] { return !show_->Running(); });
   EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
 }
 
@@ -350,14 +369,14 @@ TEST_F(PlayerKeys, LeftGoesBackAFrameAndHomeToTheStart) {
   if (HasFatalFailure()) return;
   AwaitTitle([](const Title& t) { return t.frame >= 5; }, "frame 5");
   const long frame = Pause();
-  Key("Left");
+  PressUntil("Left", [&] { return TitleNow().frame != frame; });
   AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 1; }, "Left");
   AwaitScreen(Frame(frame - 1), 1024, 790, Inside(), Rect{0, 0, 1024, 790}, "after Left");
-  Key("Left");
+  PressUntil("Left", [&] { return TitleNow().frame != frame - 1; });
   AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 2; }, "Left again");
-  Key("Right");
+  PressUntil("Right", [&] { return TitleNow().frame != frame - 2; });
   AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame - 1; }, "Right");
-  Key("Home");
+  PressUntil("Home", [&] { return TitleNow().frame != frame - 1; });
   AwaitTitle([](const Title& t) { return t.paused && t.frame == 1; }, "Home");
   AwaitScreen(Frame(1), 1024, 790, Inside(), Rect{0, 0, 1024, 790}, "after Home");
   Quit();
