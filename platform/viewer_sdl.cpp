@@ -1,8 +1,13 @@
 // The viewer on SDL2 (X11 and Wayland on Linux, Cocoa on macOS): the picture scaled into the
 // window's own framebuffer where SDL has one for it, through a renderer's texture where not.
+// With ZELVANE_SDL_ON_DEMAND SDL2 is loaded when the first window opens, so that a program linking
+// the viewer starts without SDL2 and all it brings (X11, Wayland, sound) until it needs a window.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
+#ifdef ZELVANE_SDL_ON_DEMAND
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +44,56 @@ struct viewer::Window {
 
 namespace viewer {
 namespace {
+
+// Every SDL function the viewer calls. Inside this namespace their names are these pointers.
+#define ZELVANE_SDL_CALLS(X)                                                                  \
+  X(SDL_ConvertPixels)                                                                        \
+  X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_CreateWindowFrom)      \
+      X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_FillRect)       \
+          X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds)  \
+              X(SDL_GetError) X(SDL_GetRendererOutputSize) X(SDL_GetWindowDisplayIndex)       \
+                  X(SDL_GetWindowPosition) X(SDL_GetWindowSize) X(SDL_GetWindowSurface)       \
+                      X(SDL_GetWindowWMInfo) X(SDL_Init) X(SDL_LockSurface) X(SDL_MapRGB)     \
+                          X(SDL_PollEvent) X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RenderClear)  \
+                              X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_SetHint)           \
+                                  X(SDL_SetMainReady) X(SDL_SetWindowFullscreen)              \
+                                      X(SDL_SetWindowPosition) X(SDL_SetWindowSize)           \
+                                          X(SDL_SetWindowTitle) X(SDL_UnlockSurface)          \
+                                              X(SDL_UpdateTexture) X(SDL_UpdateWindowSurface) \
+                                                  X(SDL_UpdateWindowSurfaceRects)             \
+                                                      X(SDL_WaitEventTimeout) X(SDL_strcmp)
+
+#ifdef ZELVANE_SDL_ON_DEMAND
+#define ZELVANE_SDL_POINTER(name) decltype(&::name) name = nullptr;
+ZELVANE_SDL_CALLS(ZELVANE_SDL_POINTER)
+#undef ZELVANE_SDL_POINTER
+
+// SDL2's library, by the name every SDL 2 release has had; false with the reason.
+bool LoadSdl(std::string& error) {
+  static bool loaded = false;
+  if (loaded) return true;
+  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    error = std::string("SDL2 cannot be loaded (") + (why ? why : "libSDL2-2.0.so.0") + ")";
+    return false;
+  }
+#define ZELVANE_SDL_LOOKUP(name)                                  \
+  name = reinterpret_cast<decltype(name)>(dlsym(library, #name)); \
+  if (!name) {                                                    \
+    error = "SDL2 is too old: it has no " #name;                  \
+    return false;                                                 \
+  }
+  ZELVANE_SDL_CALLS(ZELVANE_SDL_LOOKUP)
+#undef ZELVANE_SDL_LOOKUP
+  loaded = true;
+  return true;
+}
+#else
+bool LoadSdl(std::string&) {
+  return true;
+}
+#endif
 
 bool Started = false;
 int OpenWindows = 0;
@@ -206,6 +261,7 @@ bool Translate(Window& w, const SDL_Event& e, Event& event) {
 
 bool Start(const char* program, unsigned lostCode, std::string& error) {
   if (Started) return true;
+  if (!LoadSdl(error)) return false;
   SDL_SetMainReady();
   // A window of a show should leave the desktop's compositor alone.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

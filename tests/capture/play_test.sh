@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zelvane-kit play under a display of its own: a fast run reaches the closing picture and ends by
 # itself; Space pauses, the right arrow steps one frame, Escape quits. Frames are read from the
-# window title.
+# window title. SDL2 is loaded only by play, as its window opens.
 set -euo pipefail
 kit=$1
 assets=$2
@@ -19,6 +19,19 @@ done
 work=$(mktemp -d)
 cp "$assets"/*.frm "$assets"/01.bmp "$work"/
 cd "$work"
+# SDL2 comes only with a window: the kit is not linked with it, and a command that opens none
+# loads none of it, nor what SDL brings (X11, Wayland, sound, the session bus).
+windowing='libSDL2|libX11|libxcb|libwayland|libpulse|libasound|libdbus|libsystemd'
+if ldd "$kit" | grep -Eq "$windowing"; then
+  echo "FAIL: zelvane-kit is linked with SDL2 or what it brings:" >&2
+  ldd "$kit" | grep -E "$windowing" >&2
+  exit 1
+fi
+loaded=$(LD_DEBUG=files "$kit" trace 2>&1 >/dev/null | sed -n 's/.*file=\([^ ]*\) \[0\];  generating link map.*/\1/p')
+if grep -Eq "$windowing" <<<"$loaded"; then
+  echo "FAIL: zelvane-kit trace loads: $(tr '\n' ' ' <<<"$loaded")" >&2
+  exit 1
+fi
 # No display: one line saying so and exit 3, also when SDL would fall back to a driver that
 # shows nothing.
 for driver in "" offscreen dummy; do
@@ -72,7 +85,8 @@ title() { xdotool getwindowname "$1"; }
 frame_of() { sed -n 's/^Zelvane - frame \([0-9]*\)\/1930.*/\1/p' <<<"$1"; }
 
 # 1. As fast as it goes: the title reaches the closing frame, then the program ends with 0.
-"$kit" play --fps 0 &
+# It loads SDL2 as its window opens.
+LD_DEBUG=files LD_DEBUG_OUTPUT=$work/loaded "$kit" play --fps 0 &
 player=$!
 id=$(window)
 seen=0
@@ -86,6 +100,8 @@ done
 wait "$player" || fail "fast run exit status $?"
 player=
 [ $seen = 1 ] || fail "the closing frame never showed in the title"
+grep -q 'file=libSDL2-2.0.so.0 \[0\];  dynamically loaded' "$work"/loaded.* ||
+  fail "play did not load SDL2 on opening its window"
 
 # A display, but SDL told to use a driver that shows nothing: refused as well.
 set +e
