@@ -37,6 +37,12 @@ class PlayerOnXvfb : public OnXvfb {
       if (!window_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(window_, 0u) << "no player window; stderr: " << show_->Errors();
+    // Named before it is mapped: keys and looks wait until it is on the screen.
+    XWindowAttributes a{};
+    while (Clock::now() < end && show_->Running() &&
+           !(XGetWindowAttributes(display_, window_, &a) && a.map_state == IsViewable))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(a.map_state, IsViewable) << "the player window never showed";
   }
 
   // The player's window, wherever a window manager put it (in a frame of its own).
@@ -83,8 +89,11 @@ class PlayerOnXvfb : public OnXvfb {
     const std::string command = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " " + arguments;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // A key for the window; whether it arrived, the caller sees from its effect.
   void Key(const std::string& key) {
-    Xdotool("windowfocus " + std::to_string(window_) + " key " + key);
+    const std::string command = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " windowfocus " +
+                                std::to_string(window_) + " key " + key + " 2>/dev/null";
+    std::system(command.c_str());
   }
   // Presses the key until `done` holds, again when it has had no effect after a while: on a busy
   // machine a key sent as the window manager moves the focus may go nowhere.
