@@ -30,6 +30,25 @@ bool NamesADescriptor(const std::string& name) {
   return name == "/dev/stdout" || name == "/dev/stderr";
 }
 
+namespace {
+
+// The number of the descriptor a name such as /dev/stdout or /dev/fd/3 stands for; -1 if none.
+int DescriptorNamed(const std::string& name) {
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) != 0) continue;
+    char* end = nullptr;
+    const long number = std::strtol(name.c_str() + length, &end, 10);
+    if (end != name.c_str() + length && *end == '\0' && number >= 0 && number < 1 << 20)
+      return static_cast<int>(number);
+  }
+  return -1;
+}
+
+}  // namespace
+
 namespace files {
 
 void PrepareStandardOutput() {}
@@ -61,7 +80,17 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   }
   // /dev/stdout and the like: whatever the descriptor holds (a file the shell opened, a pipe)
   // is written through, as the shell's redirection means it.
-  if (present && NamesADescriptor(name)) return out.OpenStream(name, error);
+  if (present && NamesADescriptor(name)) {
+    // A closed standard descriptor holds a read-only placeholder (platform.h): opening its name
+    // would write into /dev/null, and the output would be lost without a word.
+    const int number = DescriptorNamed(name);
+    const int flags = number >= 0 ? fcntl(number, F_GETFL) : O_WRONLY;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      error = "cannot write '" + name + "': " + Reason(EBADF);
+      return false;
+    }
+    return out.OpenStream(name, error);
+  }
   std::string target = name;
   if (present && S_ISLNK(info.st_mode)) {
     if (stat(name.c_str(), &info) != 0) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "files/input.h"
 #include "pictures/pictures.h"
 
@@ -87,6 +89,98 @@ bool DeclaredSize(std::FILE* file, uint64_t& width, uint64_t& height) {
   return false;
 }
 
+uint32_t Big(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The bytes of filtered rows a PNG's header says its image data inflates to; 0 when it says
+// nothing a decoder could use.
+uint64_t PngRowBytes(const uint8_t* header) {
+  const uint64_t width = Big(header), height = Big(header + 4);
+  const unsigned depth = header[8], colour = header[9], interlace = header[12];
+  const unsigned channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
+  const uint64_t bits = uint64_t{channels} * depth;
+  auto rows = [&](uint64_t w, uint64_t h) { return w && h ? h * (1 + (w * bits + 7) / 8) : 0; };
+  if (!interlace) return rows(width, height);
+  // Adam7: seven passes, each a smaller picture of its own.
+  const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  uint64_t total = 0;
+  for (int p = 0; p < 7; ++p) {
+    const uint64_t w = width > uint64_t(start[p][0])
+                           ? (width - start[p][0] + step[p][0] - 1) / step[p][0]
+                           : 0;
+    const uint64_t h = height > uint64_t(start[p][1])
+                           ? (height - start[p][1] + step[p][1] - 1) / step[p][1]
+                           : 0;
+    total += rows(w, h);
+  }
+  return total;
+}
+
+// For a PNG: whether its image data inflates to no more than its header's size needs (`needed`).
+// Inflated into a small scratch buffer and stopped one buffer past the need, so a few bytes
+// that inflate to gigabytes cost no more work or memory than the declared picture would. True
+// for a file that is no PNG, or whose data is cut short or broken (the decoder says so then).
+bool PngInflatesWithin(std::FILE* file, uint64_t& needed) {
+  needed = 0;
+  uint8_t head[8];
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, signature, 8) != 0) {
+    std::rewind(file);
+    return true;
+  }
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    std::rewind(file);
+    return true;
+  }
+  uint8_t chunk[8], in[16384], out[65536];
+  uint64_t inflated = 0;
+  bool within = true, ended = false;
+  while (within && !ended && std::fread(chunk, 1, 8, file) == 8) {
+    uint64_t length = Big(chunk);
+    if (!std::memcmp(chunk + 4, "IHDR", 4) && length == 13 && needed == 0) {
+      uint8_t header[13];
+      if (std::fread(header, 1, 13, file) != 13) break;
+      needed = PngRowBytes(header);
+      length = 0;
+    } else if (!std::memcmp(chunk + 4, "IDAT", 4)) {
+      while (length > 0 && within && !ended) {
+        const size_t take = length < sizeof in ? static_cast<size_t>(length) : sizeof in;
+        if (std::fread(in, 1, take, file) != take) {
+          ended = true;
+          break;
+        }
+        length -= take;
+        stream.next_in = in;
+        stream.avail_in = static_cast<uInt>(take);
+        while (stream.avail_in > 0 && within) {
+          stream.next_out = out;
+          stream.avail_out = sizeof out;
+          const int status = inflate(&stream, Z_NO_FLUSH);
+          inflated += sizeof out - stream.avail_out;
+          if (inflated > needed) within = false;
+          if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)) {
+            ended = true;
+            break;
+          }
+          if (status == Z_BUF_ERROR && stream.avail_out == sizeof out) break;
+        }
+      }
+    } else if (!std::memcmp(chunk + 4, "IEND", 4)) {
+      break;
+    }
+    // The rest of the chunk and its CRC (no chunk is longer than 2^31 - 1 bytes).
+    if (ended || length > 0x7FFFFFFF ||
+        std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0)
+      break;
+  }
+  inflateEnd(&stream);
+  std::rewind(file);
+  return within;
+}
+
 std::string Count(uint64_t n) {
   std::string digits = std::to_string(n), grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -135,6 +229,12 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
               " bytes, the file has " + Count(static_cast<uint64_t>(size));
       return false;
     }
+  }
+  if (uint64_t needed = 0; !PngInflatesWithin(file, needed)) {
+    error = "'" + path + "' is broken: its image data inflates to more than the " +
+            Count(needed) + " bytes its " + Count(static_cast<uint64_t>(width)) + " x " +
+            Count(static_cast<uint64_t>(height)) + " pixels need";
+    return false;
   }
   unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 4);
   if (!decoded) {

@@ -423,6 +423,83 @@ Bytes PngHeaderOnly(uint32_t width, uint32_t height) {
   return b;
 }
 
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+  const size_t at = png.size();
+  for (int i = 3; i >= 0; --i) png.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + at + 4, data.size() + 4));
+  for (int i = 3; i >= 0; --i) png.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+}
+
+// An 8-bit RGB PNG declaring `width` x `height` whose image data inflates to `inflated` zero
+// bytes: filter 0 and black pixels while they last, whatever the header needs.
+Bytes PngInflatingTo(uint32_t width, uint32_t height, bool interlaced, size_t inflated) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  for (uint32_t v : {width, height})
+    for (int i = 3; i >= 0; --i) header.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  header.insert(header.end(), {8, 2, 0, 0, static_cast<uint8_t>(interlaced)});
+  PutChunk(png, "IHDR", header);
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  Bytes data, zeros(1 << 20, 0), out(1 << 16);
+  for (size_t left = inflated;;) {
+    const size_t take = std::min(left, zeros.size());
+    left -= take;
+    stream.next_in = zeros.data();
+    stream.avail_in = static_cast<uInt>(take);
+    int status;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      status = deflate(&stream, left ? Z_NO_FLUSH : Z_FINISH);
+      data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+    if (!left && status == Z_STREAM_END) break;
+  }
+  deflateEnd(&stream);
+  PutChunk(png, "IDAT", data);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+// Each reader does no more work and holds no more memory than the declared picture needs, however
+// much its data would make of itself.
+TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
+  const struct {
+    const char* what;
+    Bytes file;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"1 x 1 pixels inflating to 512 MiB", PngInflatingTo(1, 1, false, size_t{512} << 20),
+       ExitBadInput, "inflates to more than the 4 bytes its 1 x 1 pixels need"},
+      {"interlaced, 64 x 64 inflating to 64 MiB", PngInflatingTo(64, 64, true, size_t{64} << 20),
+       ExitBadInput, "more than the 12,408 bytes its 64 x 64 pixels need"},
+      {"exactly what 40 x 30 pixels need", PngInflatingTo(40, 30, false, 30 * (1 + 40 * 3)), 0,
+       ""},
+      // Adam7's seven passes of 3 x 3 pixels: 4 + 4 + 7 + 8 + 10 bytes.
+      {"interlaced, exactly what 3 x 3 pixels need", PngInflatingTo(3, 3, true, 33), 0, ""},
+      {"a byte short of 3 x 3 interlaced", PngInflatingTo(3, 3, true, 32), ExitBadInput,
+       "is not a picture this tool reads"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("picture.png", c.file);
+    KitLaunch launch;
+    launch.arguments = {"shape", "from-image", "picture.png", "out.frm"};
+    // Far less than the data would inflate to.
+    launch.addressSpace = size_t{1} << 30;
+    const KitResult run = RunKit(launch, 60s);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_LT(run.seconds, 20) << "the data was inflated after all";
+    EXPECT_EQ(fs::exists("out.frm"), c.code == 0);
+    fs::remove("out.frm");
+  }
+}
+
 TEST_F(KitRobustness, PictureBombsAreRefusedByWhatTheyDeclare) {
   // A checkerboard: a few kilobytes of PNG, every pixel a corner of the outline.
   {
@@ -481,6 +558,10 @@ TEST_F(KitRobustness, ClosedStandardDescriptorsNeitherHangNorMisdirect) {
       {"no input", {"trace", "--frames", "3"}, 0, 0, ""},
       {"no output for the trace", {"trace", "--frames", "3"}, 1, 3, "cannot write to standard"},
       {"no output for a picture", {"frame", "3", "-"}, 1, 3, "cannot write '-'"},
+      {"no output for a picture to /dev/stdout", {"frame", "3", "/dev/stdout"}, 1, 3,
+       "cannot write '/dev/stdout': Bad file descriptor"},
+      {"no output for a picture to /dev/fd/1", {"frame", "3", "/dev/fd/1"}, 1, 3,
+       "cannot write '/dev/fd/1'"},
       {"no errors, a picture", {"frame", "3", "f.png"}, 2, 0, ""},
       {"no errors, a failing show", {"shape", "info", "missing.frm"}, 2, ExitShowFailed, ""},
   };
