@@ -178,12 +178,14 @@ int FromText(const KitArguments& line) {
                 "no font found in /usr/share/fonts (install fonts-dejavu-core or pass --font FILE)",
                 ExitBadInput);
   std::string error;
-  // A named pipe or a device would stall the font reader.
+  // A named pipe or a device would stall the font reader; the font is read from the file that
+  // was checked, so a name that turns into a pipe meanwhile cannot stall it either.
   std::FILE* opened = OpenRegularInput(font, error);
   if (!opened) return Fail(command, error, ExitBadInput);
-  std::fclose(opened);
   Outline outline;
-  if (!TextOutline(text, font, outline, error)) return Fail(command, error, ExitBadInput);
+  const bool traced = TextOutline(text, opened, font, outline, error);
+  std::fclose(opened);
+  if (!traced) return Fail(command, error, ExitBadInput);
   return WriteShape(command, outline, making, out, std::string("the text '") + text + "'");
 #else
   (void)line;

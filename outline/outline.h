@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,11 @@ bool TraceDarkOutline(const std::vector<uint8_t>& rgb, int width, int height, Ou
 std::vector<uint8_t> ShapeRecords(const Outline& outline, int count, int size = 256);
 
 #ifdef ZELVANE_SHAPE_TEXT
-// The glyph outlines of UTF-8 `text` (lines split at '\n') in the font file, curves flattened,
-// in picture coordinates. False with a one-line reason on failure.
-bool TextOutline(const std::string& text, const std::string& fontFile, Outline& outline,
-                 std::string& error);
+// The glyph outlines of UTF-8 `text` (lines split at '\n') in the font file open as `font` (read
+// from where it stands, never opened again by its name), curves flattened, in picture
+// coordinates. False with a one-line reason naming `fontName` on failure.
+bool TextOutline(const std::string& text, std::FILE* font, const std::string& fontName,
+                 Outline& outline, std::string& error);
 #endif
 
 // The first font of the standard font folders (Debian's DejaVu Sans preferred); empty if none.

@@ -82,18 +82,43 @@ long NextCodePoint(const std::string& s, size_t& i) {
   return code;
 }
 
+// FreeType reads the font through this, from the file as it was opened and checked.
+unsigned long ReadFont(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                       unsigned long count) {
+  auto* file = static_cast<std::FILE*>(stream->descriptor.pointer);
+  const bool placed = offset <= 0x7FFFFFFFul && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+  // A count of 0 asks only to seek: 0 for done.
+  if (count == 0) return placed ? 0 : 1;
+  return placed ? static_cast<unsigned long>(std::fread(buffer, 1, count, file)) : 0;
+}
+
+void LeaveFontOpen(FT_Stream) {}
+
 }  // namespace
 
-bool TextOutline(const std::string& text, const std::string& fontFile, Outline& outline,
-                 std::string& error) {
+bool TextOutline(const std::string& text, std::FILE* font, const std::string& fontFile,
+                 Outline& outline, std::string& error) {
   const DoubleRounding rounding;
+  if (std::fseek(font, 0, SEEK_END) != 0) {
+    error = "cannot read the font " + fontFile;
+    return false;
+  }
+  const long size = std::ftell(font);
+  FT_StreamRec stream{};
+  stream.size = size > 0 ? static_cast<unsigned long>(size) : 0;
+  stream.descriptor.pointer = font;
+  stream.read = ReadFont;
+  stream.close = LeaveFontOpen;
+  FT_Open_Args source{};
+  source.flags = FT_OPEN_STREAM;
+  source.stream = &stream;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library)) {
     error = "FreeType could not start";
     return false;
   }
   FT_Face face = nullptr;
-  if (FT_New_Face(library, fontFile.c_str(), 0, &face)) {
+  if (FT_Open_Face(library, &source, 0, &face)) {
     error = "cannot read the font " + fontFile;
     FT_Done_FreeType(library);
     return false;

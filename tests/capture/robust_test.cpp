@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -633,6 +634,63 @@ TEST_F(KitRobustness, NamedPipesAreRefusedAsInputs) {
     EXPECT_EQ(run.code, ExitBadInput) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists("out.frm"));
+  }
+}
+
+// An input checked to be a regular file is read from the very file that was checked: a name that
+// turns into a named pipe meanwhile, again and again, neither stalls a command nor is read.
+TEST_F(KitRobustness, AnInputThatTurnsIntoAPipeIsNeverOpenedAgain) {
+  std::string error;
+  std::vector<uint8_t> rgb(40 * 40 * 3, 255);
+  for (int y = 10; y < 30; ++y) std::memset(&rgb[(y * 40 + 10) * 3], 0, 20 * 3);
+  ASSERT_TRUE(WritePng("real.png", rgb.data(), 40, 40, error)) << error;
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const struct {
+    const char* real;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"real.png", {"shape", "from-image", "input", "out.frm"}},
+#ifdef ZELVANE_SHAPE_TEXT
+      {font.c_str(), {"shape", "from-text", "A", "out.frm", "--font", "input"}},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    if (!fs::is_regular_file(c.real)) {
+      ADD_FAILURE() << c.real << " is missing";
+      continue;
+    }
+    fs::copy_file(c.real, "real", fs::copy_options::overwrite_existing);
+    // `input` is, by turns, the real file and a named pipe no one writes into.
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      while (!done) {
+        fs::remove("next");
+        fs::create_hard_link("real", "next");
+        rename("next", "input");
+        mkfifo("next", 0644);
+        rename("next", "input");
+      }
+    });
+    int read = 0, refused = 0;
+    for (int run = 0; run < 40; ++run) {
+      KitLaunch launch;
+      launch.arguments = c.arguments;
+      const KitResult result = RunKit(launch, 10s);
+      if (result.code == -1) {
+        ADD_FAILURE() << "stalled on the pipe";
+        break;
+      }
+      if (result.code == 0) ++read;
+      if (result.code == ExitBadInput) ++refused;
+      EXPECT_TRUE(result.code == 0 || result.code == ExitBadInput) << result.err;
+    }
+    done = true;
+    swapper.join();
+    std::printf("%s: %d runs read the file, %d found the pipe\n", c.arguments[1].c_str(), read,
+                refused);
+    fs::remove("input");
+    fs::remove("out.frm");
   }
 }
 
