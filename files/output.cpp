@@ -21,23 +21,29 @@ bool Output::OpenStream(const std::string& path, std::string& error) {
   return true;
 }
 
-bool Output::MakeTemporary(const std::string& target, unsigned mode, std::string& error) {
+bool Output::MakeTemporary(int folder, const std::string& target, unsigned mode,
+                           std::string& error) {
   target_ = target;
+  folder_ = folder;
+  files::RemoveDeadTemporaries(folder_, target_);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string path = TemporaryName(target_, attempt);
+    const std::string name = files::NameInFolder(path);
     const HeldInterrupts held;
-    const int slot = ClaimTemporary(path);
+    const int slot = ClaimTemporary(folder_, name);
     if (slot < 0) {
       error = "cannot write '" + name_ + "': " +
-              (path.size() >= TemporaryPathLimit ? Reason(ENAMETOOLONG) : "too many files at once");
+              (name.size() >= TemporaryPathLimit ? Reason(ENAMETOOLONG) : "too many files at once");
+      Abandon();
       return false;
     }
-    const int descriptor = files::CreateExclusive(path, mode);
+    const int descriptor = files::CreateExclusive(folder_, path, mode);
     const int openError = errno;
     if (descriptor < 0) {
       ReleaseTemporary(slot);
       if (openError == EEXIST) continue;
       error = "cannot write '" + name_ + "': " + Reason(openError);
+      Abandon();
       return false;
     }
     OwnTemporary(slot, descriptor);
@@ -52,6 +58,7 @@ bool Output::MakeTemporary(const std::string& target, unsigned mode, std::string
     return true;
   }
   error = "cannot write '" + name_ + "': no unused temporary name beside it";
+  Abandon();
   return false;
 }
 
@@ -101,12 +108,12 @@ void Output::CloseDescriptor() {
 
 void Output::Abandon() {
   CloseDescriptor();
-  if (!temporary_.empty()) {
-    std::remove(temporary_.c_str());
-    temporary_.clear();
-  }
+  if (!temporary_.empty()) files::RemoveFile(folder_, temporary_);
+  temporary_.clear();
   ReleaseTemporary(slot_);
   slot_ = -1;
+  files::CloseFolder(folder_);
+  folder_ = -1;
 }
 
 bool Output::Commit(std::string& error) {
@@ -126,7 +133,7 @@ bool Output::Commit(std::string& error) {
   }
   if (temporary_.empty()) return true;
   std::string why;
-  if (!files::PutInPlace(temporary_, target_, why)) {
+  if (!files::PutInPlace(folder_, temporary_, target_, why)) {
     error = "cannot write '" + name_ + "': " + why;
     Abandon();
     return false;
@@ -134,6 +141,8 @@ bool Output::Commit(std::string& error) {
   temporary_.clear();
   ReleaseTemporary(slot_);
   slot_ = -1;
+  files::CloseFolder(folder_);
+  folder_ = -1;
   return true;
 }
 

@@ -37,14 +37,16 @@ class Output {
 
   // For the system half (output_posix.cpp, output_win32.cpp).
   bool OpenStream(const std::string& path, std::string& error);
-  bool MakeTemporary(const std::string& target, unsigned mode, std::string& error);
+  // `folder` is the target's folder held open (taken over), or -1 to go by paths.
+  bool MakeTemporary(int folder, const std::string& target, unsigned mode, std::string& error);
 
  private:
   std::string name_;       // as the user gave it
   std::string target_;     // the file replaced at the end; empty when written directly
   std::string temporary_;  // the file being written; empty when written directly
   int descriptor_ = -1;
-  int slot_ = -1;  // the temporary's place in the table the interrupt handler empties
+  int folder_ = -1;  // the temporary's folder, held open so it is found wherever it goes
+  int slot_ = -1;    // the temporary's place in the table the interrupt handler empties
   bool standardOutput_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "files/output.h"
 #include "files/output_system.h"
 #include "files/system.h"
+#include "files/temporaries.h"
 
 using files::Reason;
 
@@ -53,9 +57,13 @@ namespace files {
 
 void PrepareStandardOutput() {}
 
-int CreateExclusive(const std::string& path, unsigned mode) {
-  const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+std::string NameInFolder(const std::string& path) {
+  return BaseNameOf(path);
+}
+
+int CreateExclusive(int folder, const std::string& path, unsigned mode) {
+  const int descriptor = openat(folder, BaseNameOf(path).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   // 0600 at first, then what the file would have been given (or already had).
   if (descriptor >= 0) fchmod(descriptor, static_cast<mode_t>(mode));
   return descriptor;
@@ -65,11 +73,87 @@ int OpenForWriting(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-bool PutInPlace(const std::string& temporary, const std::string& target, std::string& why) {
-  if (rename(temporary.c_str(), target.c_str()) == 0) return true;
+bool PutInPlace(int folder, const std::string& temporary, const std::string& target,
+                std::string& why) {
+  // Renamed or removed meanwhile, the folder is not where the user asked for the file.
+  const std::string path = FolderOf(target).empty() ? "." : FolderOf(target);
+  struct stat held, named;
+  if (fstat(folder, &held) != 0 || stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    why = "its folder was moved or removed while it was written";
+    return false;
+  }
+  if (renameat(folder, BaseNameOf(temporary).c_str(), folder, BaseNameOf(target).c_str()) == 0)
+    return true;
   why = Reason(errno);
   return false;
 }
+
+void RemoveFile(int folder, const std::string& path) {
+  if (folder >= 0)
+    unlinkat(folder, BaseNameOf(path).c_str(), 0);
+  else
+    unlink(path.c_str());
+}
+
+void CloseFolder(int folder) {
+  if (folder >= 0) close(folder);
+}
+
+void RemoveDeadTemporaries(int folder, const std::string& target) {
+  // A descriptor of its own to read the folder with (the held one may not allow reading).
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (!entries) {
+    close(listing);
+    return;
+  }
+  std::vector<std::string> dead;
+  while (const dirent* entry = readdir(entries)) {
+    uint64_t process = 0, start = 0;
+    if (IsTemporaryOf(entry->d_name, target, process, start) && process != ProcessId() &&
+        !ProcessRuns(process, start))
+      dead.emplace_back(entry->d_name);
+  }
+  closedir(entries);
+  for (const std::string& name : dead) unlinkat(folder, name.c_str(), 0);
+}
+
+namespace {
+
+// Where a chain of links ends: each link's target taken relative to the link's own folder, so
+// a relative name stays relative (however deep the working folder). False with errno.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return false;
+    if (!S_ISLNK(info.st_mode)) return true;
+    std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) >= target.size() - 1) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(target.data(), static_cast<size_t>(length));
+    path = next[0] == '/' ? next : FolderOf(path) + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The folder `path` lies in, held open; -1 with errno.
+int OpenFolderOf(const std::string& path) {
+  const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
+#ifdef O_PATH
+  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+}  // namespace
 
 bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   struct stat info;
@@ -78,8 +162,6 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
     error = "cannot write '" + name + "': " + Reason(errno);
     return false;
   }
-  // /dev/stdout and the like: whatever the descriptor holds (a file the shell opened, a pipe)
-  // is written through, as the shell's redirection means it.
   if (present && NamesADescriptor(name)) {
     // A closed standard descriptor holds a read-only placeholder (platform.h): opening its name
     // would write into /dev/null, and the output would be lost without a word.
@@ -99,15 +181,10 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
                                : Reason(errno));
       return false;
     }
-    if (S_ISREG(info.st_mode)) {
-      // The link stays; its target is replaced beside itself.
-      char* resolved = realpath(name.c_str(), nullptr);
-      if (!resolved) {
-        error = "cannot write '" + name + "': " + Reason(errno);
-        return false;
-      }
-      target = resolved;
-      std::free(resolved);
+    // The link stays; a regular file it leads to is replaced beside itself.
+    if (S_ISREG(info.st_mode) && !FollowLinks(target)) {
+      error = "cannot write '" + name + "': " + Reason(errno);
+      return false;
     }
   }
   if (present && S_ISDIR(info.st_mode)) {
@@ -117,7 +194,12 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   // A device or a named pipe (perhaps behind a link such as /dev/stdout): a stream.
   if (present && !S_ISREG(info.st_mode)) return out.OpenStream(name, error);
   const mode_t mode = present ? (info.st_mode & 0777) : (0666 & ~CreationMask);
-  return out.MakeTemporary(target, mode, error);
+  const int folder = OpenFolderOf(target);
+  if (folder < 0) {
+    error = "cannot write '" + name + "': " + Reason(errno);
+    return false;
+  }
+  return out.MakeTemporary(folder, target, mode, error);
 }
 
 }  // namespace files

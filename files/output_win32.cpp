@@ -20,7 +20,11 @@ void PrepareStandardOutput() {
   _setmode(1, _O_BINARY);
 }
 
-int CreateExclusive(const std::string& path, unsigned) {
+std::string NameInFolder(const std::string& path) {
+  return path;
+}
+
+int CreateExclusive(int, const std::string& path, unsigned) {
   return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
 }
@@ -29,11 +33,20 @@ int OpenForWriting(const std::string& path) {
   return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
-bool PutInPlace(const std::string& temporary, const std::string& target, std::string& why) {
+bool PutInPlace(int, const std::string& temporary, const std::string& target, std::string& why) {
   if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
   why = "the system refused to replace it";
   return false;
 }
+
+// Windows holds no folder open: an open file's folder cannot be renamed there anyway.
+void RemoveFile(int, const std::string& path) {
+  _unlink(path.c_str());
+}
+
+void CloseFolder(int) {}
+
+void RemoveDeadTemporaries(int, const std::string&) {}
 
 bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   struct _stat64 info;
@@ -45,7 +58,7 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
     // NUL, CON and other devices.
     if (!(info.st_mode & _S_IFREG)) return out.OpenStream(name, error);
   }
-  return out.MakeTemporary(name, 0, error);
+  return out.MakeTemporary(-1, name, 0, error);
 }
 
 }  // namespace files

@@ -13,10 +13,16 @@ namespace files {
 extern const char* const FolderSeparators;
 
 uint64_t ProcessId();
+// When this process started, in the system's own count (0 where the system does not say).
+uint64_t ProcessStart();
+// Whether the process `process` that started at `start` still runs; true where the system
+// cannot tell.
+bool ProcessRuns(uint64_t process, uint64_t start);
 
-// Removes the temporary at `path`, closing `descriptor` first when it is not -1 and the system
-// removes no open file. 1 when removed, else 0. Safe in a signal handler.
-int RemoveTemporaryFile(const char* path, int descriptor);
+// Removes the temporary `name` in the folder open as `folder` (-1: `name` is a path), closing
+// `descriptor` first when it is not -1 and the system removes no open file. 1 when removed, else
+// 0. Safe in a signal handler.
+int RemoveTemporaryFile(int folder, const char* name, int descriptor);
 
 // `line` on standard error, unbuffered. Safe in a signal handler.
 void WriteErrorLine(const char* line);

@@ -13,10 +13,19 @@ uint64_t ProcessId() {
   return static_cast<uint64_t>(_getpid());
 }
 
-int RemoveTemporaryFile(const char* path, int descriptor) {
+// Temporaries of dead writers are not looked for on Windows: the names carry no start time.
+uint64_t ProcessStart() {
+  return 0;
+}
+
+bool ProcessRuns(uint64_t, uint64_t) {
+  return true;
+}
+
+int RemoveTemporaryFile(int, const char* name, int descriptor) {
   // Windows deletes no file that is still open.
   if (descriptor >= 0) _close(descriptor);
-  return _unlink(path) == 0;
+  return _unlink(name) == 0;
 }
 
 void WriteErrorLine(const char* line) {

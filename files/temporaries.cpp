@@ -14,18 +14,20 @@ constexpr int SlotCount = 64;
 struct Slot {
   std::atomic<int> state{Free};
   std::atomic<int> descriptor{-1};
-  char path[TemporaryPathLimit];
+  int folder = -1;
+  char name[TemporaryPathLimit];
 };
 Slot Slots[SlotCount];
 
 }  // namespace
 
-int ClaimTemporary(const std::string& path) {
-  if (path.size() >= TemporaryPathLimit) return -1;
+int ClaimTemporary(int folder, const std::string& name) {
+  if (name.size() >= TemporaryPathLimit) return -1;
   for (int i = 0; i < SlotCount; ++i) {
     int expected = Free;
     if (Slots[i].state.compare_exchange_strong(expected, Claimed)) {
-      std::memcpy(Slots[i].path, path.c_str(), path.size() + 1);
+      Slots[i].folder = folder;
+      std::memcpy(Slots[i].name, name.c_str(), name.size() + 1);
       return i;
     }
   }
@@ -53,7 +55,7 @@ int RemoveTemporaries() {
     while (slot.state.load() == Claimed) {
     }
     if (slot.state.load() != Owned) continue;
-    removed += files::RemoveTemporaryFile(slot.path, slot.descriptor.exchange(-1));
+    removed += files::RemoveTemporaryFile(slot.folder, slot.name, slot.descriptor.exchange(-1));
   }
   return removed;
 }
@@ -75,6 +77,16 @@ std::string BaseNameOf(const std::string& path) {
   return path.substr(FolderOf(path).size());
 }
 
+namespace {
+
+// The part of a temporary's name before the writer's number: ".NAME.".
+std::string TemporaryPrefix(const std::string& target) {
+  std::string prefix = ".";
+  return prefix.append(BaseNameOf(target), 0, 200).append(".");
+}
+
+}  // namespace
+
 std::string TemporaryName(const std::string& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   const auto now =
@@ -82,10 +94,39 @@ std::string TemporaryName(const std::string& target, unsigned attempt) {
   const uint64_t process = files::ProcessId();
   uint64_t mix = now ^ (process << 32) ^ (uint64_t{counter++} << 16) ^ attempt;
   mix ^= mix >> 33, mix *= 0xff51afd7ed558ccdULL, mix ^= mix >> 33;
-  char suffix[9];
+  char suffix[7];
   const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int i = 0; i < 8; ++i, mix /= 36) suffix[i] = digits[mix % 36];
-  suffix[8] = '\0';
-  const std::string base = BaseNameOf(target).substr(0, 200);
-  return FolderOf(target) + "." + base + "." + suffix + ".part";
+  for (int i = 0; i < 6; ++i, mix /= 36) suffix[i] = digits[mix % 36];
+  suffix[6] = '\0';
+  std::string name = FolderOf(target);
+  name.append(TemporaryPrefix(target)).append(std::to_string(process)).append("-");
+  return name.append(std::to_string(files::ProcessStart()))
+      .append(".")
+      .append(suffix)
+      .append(".part");
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& target, uint64_t& process,
+                   uint64_t& start) {
+  const std::string prefix = TemporaryPrefix(target), suffix = ".part";
+  if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  // PID-START.XXXXXX between them.
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = middle.find('-'), dot = middle.find('.');
+  if (dash == 0 || dash == std::string::npos || dot == std::string::npos || dot < dash + 2 ||
+      middle.size() - dot - 1 != 6)
+    return false;
+  process = start = 0;
+  for (size_t i = 0; i < dot; ++i) {
+    if (i == dash) continue;
+    const char c = middle[i];
+    if (c < '0' || c > '9') return false;
+    uint64_t& value = i < dash ? process : start;
+    if (value > (UINT64_MAX - 9) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
 }

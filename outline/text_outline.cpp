@@ -86,7 +86,8 @@ long NextCodePoint(const std::string& s, size_t& i) {
 unsigned long ReadFont(FT_Stream stream, unsigned long offset, unsigned char* buffer,
                        unsigned long count) {
   auto* file = static_cast<std::FILE*>(stream->descriptor.pointer);
-  const bool placed = offset <= 0x7FFFFFFFul && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+  const bool placed =
+      offset <= 0x7FFFFFFFul && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
   // A count of 0 asks only to seek: 0 for done.
   if (count == 0) return placed ? 0 : 1;
   return placed ? static_cast<unsigned long>(std::fread(buffer, 1, count, file)) : 0;

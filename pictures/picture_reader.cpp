@@ -1,10 +1,10 @@
 // Reading pictures (PNG, BMP) with stb_image, each checked against its declared size first.
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <zlib.h>
 
 #include "files/input.h"
 #include "pictures/pictures.h"
@@ -107,12 +107,10 @@ uint64_t PngRowBytes(const uint8_t* header) {
   const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
   uint64_t total = 0;
   for (int p = 0; p < 7; ++p) {
-    const uint64_t w = width > uint64_t(start[p][0])
-                           ? (width - start[p][0] + step[p][0] - 1) / step[p][0]
-                           : 0;
-    const uint64_t h = height > uint64_t(start[p][1])
-                           ? (height - start[p][1] + step[p][1] - 1) / step[p][1]
-                           : 0;
+    const uint64_t w =
+        width > uint64_t(start[p][0]) ? (width - start[p][0] + step[p][0] - 1) / step[p][0] : 0;
+    const uint64_t h =
+        height > uint64_t(start[p][1]) ? (height - start[p][1] + step[p][1] - 1) / step[p][1] : 0;
     total += rows(w, h);
   }
   return total;
@@ -231,8 +229,8 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
     }
   }
   if (uint64_t needed = 0; !PngInflatesWithin(file, needed)) {
-    error = "'" + path + "' is broken: its image data inflates to more than the " +
-            Count(needed) + " bytes its " + Count(static_cast<uint64_t>(width)) + " x " +
+    error = "'" + path + "' is broken: its image data inflates to more than the " + Count(needed) +
+            " bytes its " + Count(static_cast<uint64_t>(width)) + " x " +
             Count(static_cast<uint64_t>(height)) + " pixels need";
     return false;
   }

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "kit/exit_codes.h"
 #include "pictures/pictures.h"
+#include "show/show.h"
 #include "tests/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -299,6 +301,122 @@ TEST_F(KitRobustness, NamesThatLookLikeOptionsReachFfmpegAsNames) {
   EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
 }
 
+// --- folders that move, runs that die, folders too deep -----------------------------------------
+
+// The output's folder renamed while a command writes into it: the command fails, and what it had
+// begun is removed from wherever the folder went.
+TEST_F(KitRobustness, AnOutputWhoseFolderMovesIsRemovedWhereverItWent) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* folder;
+  } cases[] = {
+      {{"frame", "3", "pictures/big.png", "--scale", "8", "--mosaic"}, "pictures"},
+      {{"render", "frames", "--scale", "8", "--mosaic"}, "frames"},
+      {{"record", "video/show.mkv", "--lossless", "--to", "200"}, "video"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    fs::create_directory(c.folder);
+    // As soon as the first temporary is there, the folder goes elsewhere.
+    std::atomic<bool> moved{false}, done{false};
+    std::thread mover([&] {
+      while (!done && !moved) {
+        if (!Temporaries(c.folder).empty()) {
+          fs::rename(c.folder, "moved");
+          moved = true;
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    KitLaunch launch;
+    launch.arguments = c.arguments;
+    const KitResult run = RunKit(launch);
+    done = true;
+    mover.join();
+    ASSERT_TRUE(moved) << "the command ended before its folder could move: " << run.err;
+    EXPECT_EQ(run.code, ExitCannotWrite) << run.err;
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+    fs::remove_all("moved");
+  }
+}
+
+// A temporary's name carries its writer's process number and start time: a later run writing the
+// same file removes those of writers that are gone (killed, or a number since taken by another
+// process), never one whose writer still runs.
+TEST_F(KitRobustness, TemporariesOfDeadRunsAreRemovedByTheNextRun) {
+  // A process that has ended, and this one.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  std::string stat = ReadText("/proc/self/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string start;
+  for (int field = 3; field <= 22; ++field) fields >> start;
+  const std::string self = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool kept;
+  } planted[] = {
+      {".frame.png." + std::to_string(ended) + "-" + start + ".abcdef.part", false},
+      {".frame.png." + self + "-1" + start + ".abcdef.part", false},  // the number, since reused
+      {".frame.png." + self + "-" + start + ".abcdef.part", true},    // a live writer's
+      {".other.png." + std::to_string(ended) + "-" + start + ".abcdef.part", true},  // not ours
+      {".frame.png.abcdefgh.part", true},  // not a name the kit makes
+  };
+  for (const auto& p : planted) std::ofstream(p.name) << "half";
+  EXPECT_EQ(RunKit({"frame", "3", "frame.png"}).code, 0);
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(fs::exists(p.name), p.kept);
+  }
+  for (const auto& p : planted) fs::remove(p.name);
+  // And a run killed for real: its temporary stays until the next run writes the same file.
+  KitLaunch killed;
+  killed.arguments = {"frame", "2", "big.png", "--scale", "8", "--mosaic"};
+  killed.signal = SIGKILL;
+  killed.signalWhen = [](pid_t) { return !Temporaries(".").empty(); };
+  EXPECT_EQ(RunKit(killed).code, 128 + SIGKILL);
+  EXPECT_EQ(Temporaries(folder_).size(), 1u);
+  EXPECT_EQ(RunKit({"frame", "2", "big.png"}).code, 0);
+  EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+}
+
+// A working folder deeper than the system's 4,096-byte path limit: a relative output is written
+// there as a plain file, through a link, or through a link to a link.
+TEST_F(KitRobustness, RelativeOutputsWorkInAFolderDeeperThanAPathMayBe) {
+  const std::string level(200, 'd');
+  int depth = 0;
+  for (size_t length = folder_.string().size(); length <= 4400; length += level.size() + 1) {
+    ASSERT_EQ(mkdir(level.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(level.c_str()), 0);
+    ++depth;
+  }
+  for (const char* name : ShowFiles) fs::copy_file(fs::path(ZELVANE_ASSETS) / name, name);
+  std::ofstream("real.png") << "old";
+  ASSERT_EQ(symlink("real.png", "link.png"), 0);
+  ASSERT_EQ(symlink("link.png", "chain.png"), 0);
+  const struct { const char* out; } cases[] = {{"plain.png"}, {"link.png"}, {"chain.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const KitResult run = RunKit({"frame", "3", c.out});
+    EXPECT_EQ(run.code, 0) << run.err;
+  }
+  struct stat info;
+  EXPECT_EQ(lstat("link.png", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  const std::string picture = ReadText("plain.png");
+  EXPECT_GT(picture.size(), 1000u);
+  EXPECT_TRUE(ReadText("real.png") == picture);
+  // Removed level by level: no path reaches the bottom in one go.
+  for (; depth > 0; --depth) {
+    for (const auto& entry : fs::directory_iterator("."))
+      if (entry.path().filename() != level) fs::remove(entry.path().filename());
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(level.c_str()), 0);
+  }
+}
+
 // --- limits ------------------------------------------------------------------------------------
 
 TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
@@ -478,8 +596,7 @@ TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
        ExitBadInput, "inflates to more than the 4 bytes its 1 x 1 pixels need"},
       {"interlaced, 64 x 64 inflating to 64 MiB", PngInflatingTo(64, 64, true, size_t{64} << 20),
        ExitBadInput, "more than the 12,408 bytes its 64 x 64 pixels need"},
-      {"exactly what 40 x 30 pixels need", PngInflatingTo(40, 30, false, 30 * (1 + 40 * 3)), 0,
-       ""},
+      {"exactly what 40 x 30 pixels need", PngInflatingTo(40, 30, false, 30 * (1 + 40 * 3)), 0, ""},
       // Adam7's seven passes of 3 x 3 pixels: 4 + 4 + 7 + 8 + 10 bytes.
       {"interlaced, exactly what 3 x 3 pixels need", PngInflatingTo(3, 3, true, 33), 0, ""},
       {"a byte short of 3 x 3 interlaced", PngInflatingTo(3, 3, true, 32), ExitBadInput,
@@ -559,9 +676,15 @@ TEST_F(KitRobustness, ClosedStandardDescriptorsNeitherHangNorMisdirect) {
       {"no input", {"trace", "--frames", "3"}, 0, 0, ""},
       {"no output for the trace", {"trace", "--frames", "3"}, 1, 3, "cannot write to standard"},
       {"no output for a picture", {"frame", "3", "-"}, 1, 3, "cannot write '-'"},
-      {"no output for a picture to /dev/stdout", {"frame", "3", "/dev/stdout"}, 1, 3,
+      {"no output for a picture to /dev/stdout",
+       {"frame", "3", "/dev/stdout"},
+       1,
+       3,
        "cannot write '/dev/stdout': Bad file descriptor"},
-      {"no output for a picture to /dev/fd/1", {"frame", "3", "/dev/fd/1"}, 1, 3,
+      {"no output for a picture to /dev/fd/1",
+       {"frame", "3", "/dev/fd/1"},
+       1,
+       3,
        "cannot write '/dev/fd/1'"},
       {"no errors, a picture", {"frame", "3", "f.png"}, 2, 0, ""},
       {"no errors, a failing show", {"shape", "info", "missing.frm"}, 2, ExitShowFailed, ""},
