@@ -179,6 +179,16 @@ bool PngInflatesWithin(std::FILE* file, uint64_t& needed) {
   return within;
 }
 
+// stb's reason in a line of its own: it names an unknown chunk by its four raw bytes, which may be
+// control characters or a zero that ends the text early.
+std::string DecoderReason() {
+  const char* raw = stbi_failure_reason();
+  std::string reason = raw ? raw : "";
+  for (char& c : reason)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  return reason.size() < 4 ? std::string("it cannot be decoded") : reason;
+}
+
 std::string Count(uint64_t n) {
   std::string digits = std::to_string(n), grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -207,8 +217,14 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
   }
   int channels = 0;
   if (!stbi_info_from_file(file, &width, &height, &channels)) {
-    error =
-        "'" + path + "' is not a picture this tool reads (PNG or BMP): " + stbi_failure_reason();
+    error = "'" + path + "' is not a picture this tool reads (PNG or BMP): " + DecoderReason();
+    return false;
+  }
+  // stb gives a top-down BMP's height as the header has it: negative.
+  if (height < 0) height = -height;
+  if (width < 0) width = -width;
+  if (width == 0 || height == 0) {
+    error = "'" + path + "' is not a picture this tool reads (PNG or BMP): it has no pixels";
     return false;
   }
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -236,7 +252,7 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
   }
   unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 4);
   if (!decoded) {
-    const std::string reason = stbi_failure_reason();
+    const std::string reason = DecoderReason();
     error = reason == "outofmem"
                 ? "cannot read '" + path + "': out of memory"
                 : "'" + path + "' is not a picture this tool reads (PNG or BMP): " + reason;

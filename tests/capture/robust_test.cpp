@@ -583,15 +583,26 @@ Bytes PngInflatingTo(uint32_t width, uint32_t height, bool interlaced, size_t in
   return png;
 }
 
+// A PNG with a critical chunk of a type no decoder knows, named by control characters and zeros.
+Bytes PngWithUnknownChunk() {
+  Bytes png = PngHeaderOnly(3, 3);
+  PutChunk(png, "\n\0\0\0", {});
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
 // Each reader does no more work and holds no more memory than the declared picture needs, however
-// much its data would make of itself.
+// much its data would make of itself; what it refuses it says in one line.
 TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
   const struct {
     const char* what;
     Bytes file;
     int code;
     const char* says;
+    const char* name = "picture.png";
   } cases[] = {
+      // Its height is negative: the rows come top-down, it is no bigger for that.
+      {"a top-down BMP", Bmp(20, -20, 20 * 60), 0, "", "picture.bmp"},
       {"1 x 1 pixels inflating to 512 MiB", PngInflatingTo(1, 1, false, size_t{512} << 20),
        ExitBadInput, "inflates to more than the 4 bytes its 1 x 1 pixels need"},
       {"interlaced, 64 x 64 inflating to 64 MiB", PngInflatingTo(64, 64, true, size_t{64} << 20),
@@ -601,18 +612,22 @@ TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
       {"interlaced, exactly what 3 x 3 pixels need", PngInflatingTo(3, 3, true, 33), 0, ""},
       {"a byte short of 3 x 3 interlaced", PngInflatingTo(3, 3, true, 32), ExitBadInput,
        "is not a picture this tool reads"},
+      {"a chunk named by control characters", PngWithUnknownChunk(), ExitBadInput,
+       "is not a picture this tool reads"},
+      {"no pixels", Bmp(30000, 0, 0), ExitBadInput, "it has no pixels", "picture.bmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Write("picture.png", c.file);
+    Write(c.name, c.file);
     KitLaunch launch;
-    launch.arguments = {"shape", "from-image", "picture.png", "out.frm"};
+    launch.arguments = {"shape", "from-image", c.name, "out.frm"};
     // Far less than the data would inflate to.
     launch.addressSpace = size_t{1} << 30;
     const KitResult run = RunKit(launch, 60s);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_LT(run.seconds, 20) << "the data was inflated after all";
+    EXPECT_EQ(Lines(run.err), c.code == 0 ? 0 : 1) << run.err;
     EXPECT_EQ(fs::exists("out.frm"), c.code == 0);
     fs::remove("out.frm");
   }
