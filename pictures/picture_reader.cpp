@@ -116,49 +116,70 @@ uint64_t PngRowBytes(const uint8_t* header) {
   return total;
 }
 
-// For a PNG: whether its image data inflates to no more than its header's size needs (`needed`).
-// Inflated into a small scratch buffer and stopped one buffer past the need, so a few bytes
-// that inflate to gigabytes cost no more work or memory than the declared picture would. True
-// for a file that is no PNG, or whose data is cut short or broken (the decoder says so then).
-bool PngInflatesWithin(std::FILE* file, uint64_t& needed) {
-  needed = 0;
+std::string Count(uint64_t n) {
+  std::string digits = std::to_string(n), grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// What is wrong with a PNG before any decoder reads it, or "" for nothing: a chunk declaring
+// more bytes than the file holds (stb would allocate them all first), or image data inflating
+// to more than the rows its header declares need (stb would inflate it all). The data is
+// inflated into a small scratch buffer and stopped one buffer past the need, so a few bytes that
+// inflate to gigabytes cost no more work or memory than the declared picture would. A file that
+// is no PNG, or whose data is broken otherwise, is left to the decoder to refuse.
+std::string PngProblem(std::FILE* file, uint64_t width, uint64_t height) {
+  struct Rewind {
+    std::FILE* file;
+    ~Rewind() { std::rewind(file); }
+  } rewind{file};
   uint8_t head[8];
   const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (std::fread(head, 1, 8, file) != 8 || std::memcmp(head, signature, 8) != 0) {
-    std::rewind(file);
-    return true;
-  }
+  if (std::fseek(file, 0, SEEK_END) != 0) return "";
+  const long end = std::ftell(file);
+  std::rewind(file);
+  if (end < 0 || std::fread(head, 1, 8, file) != 8 || std::memcmp(head, signature, 8) != 0)
+    return "";
+  const uint64_t size = static_cast<uint64_t>(end);
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) {
-    std::rewind(file);
-    return true;
-  }
+  if (inflateInit(&stream) != Z_OK) return "";
+  struct Ender {
+    z_stream* stream;
+    ~Ender() { inflateEnd(stream); }
+  } ender{&stream};
   uint8_t chunk[8], in[16384], out[65536];
-  uint64_t inflated = 0;
-  bool within = true, ended = false;
-  while (within && !ended && std::fread(chunk, 1, 8, file) == 8) {
+  uint64_t needed = 0, inflated = 0, at = 8;
+  bool ended = false;
+  while (std::fread(chunk, 1, 8, file) == 8) {
     uint64_t length = Big(chunk);
+    if (at + 12 + length > size)
+      return "is cut short: a chunk declares " + Count(length) + " bytes, the file holds " +
+             Count(size > at + 8 ? size - at - 8 : 0) + " after it";
+    at += 12 + length;
+    if (!std::memcmp(chunk + 4, "IEND", 4)) break;
     if (!std::memcmp(chunk + 4, "IHDR", 4) && length == 13 && needed == 0) {
       uint8_t header[13];
-      if (std::fread(header, 1, 13, file) != 13) break;
+      if (std::fread(header, 1, 13, file) != 13) return "";
       needed = PngRowBytes(header);
       length = 0;
     } else if (!std::memcmp(chunk + 4, "IDAT", 4)) {
-      while (length > 0 && within && !ended) {
+      while (length > 0 && !ended) {
         const size_t take = length < sizeof in ? static_cast<size_t>(length) : sizeof in;
-        if (std::fread(in, 1, take, file) != take) {
-          ended = true;
-          break;
-        }
+        if (std::fread(in, 1, take, file) != take) return "";
         length -= take;
         stream.next_in = in;
         stream.avail_in = static_cast<uInt>(take);
-        while (stream.avail_in > 0 && within) {
+        while (stream.avail_in > 0) {
           stream.next_out = out;
           stream.avail_out = sizeof out;
           const int status = inflate(&stream, Z_NO_FLUSH);
           inflated += sizeof out - stream.avail_out;
-          if (inflated > needed) within = false;
+          if (inflated > needed)
+            return "is broken: its image data inflates to more than the " + Count(needed) +
+                   " bytes its " + Count(width) + " x " + Count(height) + " pixels need";
           if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)) {
             ended = true;
             break;
@@ -166,17 +187,12 @@ bool PngInflatesWithin(std::FILE* file, uint64_t& needed) {
           if (status == Z_BUF_ERROR && stream.avail_out == sizeof out) break;
         }
       }
-    } else if (!std::memcmp(chunk + 4, "IEND", 4)) {
-      break;
     }
     // The rest of the chunk and its CRC (no chunk is longer than 2^31 - 1 bytes).
-    if (ended || length > 0x7FFFFFFF ||
-        std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0)
-      break;
+    if (length > 0x7FFFFFFF || std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0)
+      return "";
   }
-  inflateEnd(&stream);
-  std::rewind(file);
-  return within;
+  return "";
 }
 
 // stb's reason in a line of its own: it names an unknown chunk by its four raw bytes, which may be
@@ -187,15 +203,6 @@ std::string DecoderReason() {
   for (char& c : reason)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
   return reason.size() < 4 ? std::string("it cannot be decoded") : reason;
-}
-
-std::string Count(uint64_t n) {
-  std::string digits = std::to_string(n), grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
 }
 
 }  // namespace
@@ -244,10 +251,10 @@ bool ReadPicture(const std::string& path, std::vector<uint8_t>& rgb, int& width,
       return false;
     }
   }
-  if (uint64_t needed = 0; !PngInflatesWithin(file, needed)) {
-    error = "'" + path + "' is broken: its image data inflates to more than the " + Count(needed) +
-            " bytes its " + Count(static_cast<uint64_t>(width)) + " x " +
-            Count(static_cast<uint64_t>(height)) + " pixels need";
+  if (const std::string problem =
+          PngProblem(file, static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+      !problem.empty()) {
+    error = "'" + path + "' " + problem;
     return false;
   }
   unsigned char* decoded = stbi_load_from_file(file, &width, &height, &channels, 4);

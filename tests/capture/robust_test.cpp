@@ -591,6 +591,14 @@ Bytes PngWithUnknownChunk() {
   return png;
 }
 
+// A PNG whose image data chunk declares 2 GiB, of which the file holds 16 bytes.
+Bytes PngWithHugeChunk() {
+  Bytes png = PngHeaderOnly(2, 2);
+  png.insert(png.end(), {0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
+  png.insert(png.end(), 16, 0);
+  return png;
+}
+
 // Each reader does no more work and holds no more memory than the declared picture needs, however
 // much its data would make of itself; what it refuses it says in one line.
 TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
@@ -612,6 +620,8 @@ TEST_F(KitRobustness, DecodersStopWhereTheDeclaredSizeEnds) {
       {"interlaced, exactly what 3 x 3 pixels need", PngInflatingTo(3, 3, true, 33), 0, ""},
       {"a byte short of 3 x 3 interlaced", PngInflatingTo(3, 3, true, 32), ExitBadInput,
        "is not a picture this tool reads"},
+      {"a chunk of 2 GiB in a file of 57 bytes", PngWithHugeChunk(), ExitBadInput,
+       "is cut short: a chunk declares 2,147,483,647 bytes, the file holds 16 after it"},
       {"a chunk named by control characters", PngWithUnknownChunk(), ExitBadInput,
        "is not a picture this tool reads"},
       {"no pixels", Bmp(30000, 0, 0), ExitBadInput, "it has no pixels", "picture.bmp"},
