@@ -61,6 +61,14 @@ HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
         parsed.error = "-folder needs a folder holding the show's seven files";
     } else if (option == "-display") {
       value(parsed.display);
+    } else if (option == "-fill") {
+      parsed.fill = true;
+    } else if (option == "-view") {
+      std::string view;
+      if (!value(view)) break;
+      if (view != "window" && view != "show")
+        parsed.error = "-view takes 'window' or 'show', not '" + view + "'";
+      parsed.showOnly = view == "show";
     } else if (option == "-help" || option == "-h") {
       parsed.help = true;
     } else {

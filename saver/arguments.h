@@ -20,6 +20,8 @@ struct HackArguments {
   unsigned long window = 0;  // for WindowId
   std::string folder;        // the show's folder; empty for the installed sample show
   std::string display;       // -display; empty for $DISPLAY
+  bool fill = false;         // -fill: fill the window sharply, not by whole enlargements only
+  bool showOnly = false;     // -view show: the show's 640 x 480 picture alone (-view window)
   bool help = false;
   std::string error;  // one line; not empty when the command line is wrong
 };

@@ -120,6 +120,8 @@ int Play(player::Settings settings) {
     return 1;
   }
   settings.loop = true;
+  if (ReadFlag(FillFlag)) settings.scaling = viewer::Scaling::Sharp;
+  if (ReadFlag(ShowAloneFlag)) settings.view = player::View::Show;
   // The show's own report, as zelvane.exe shows it; a preview has no room for a box.
   if (!settings.host)
     headless::SetReportHook([](const char* text) {

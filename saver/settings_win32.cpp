@@ -60,7 +60,10 @@ bool Accept(HWND dialog) {
         return false;
     }
   }
-  if (WriteShowFolder(folder)) return true;
+  if (WriteShowFolder(folder) &&
+      WriteFlag(FillFlag, IsDlgButtonChecked(dialog, ZELVANE_FILL) == BST_CHECKED) &&
+      WriteFlag(ShowAloneFlag, IsDlgButtonChecked(dialog, ZELVANE_SHOW_ALONE) == BST_CHECKED))
+    return true;
   MessageBoxW(dialog, L"The setting could not be saved in the registry.", L"Zelvane screensaver",
               MB_OK | MB_ICONERROR);
   return false;
@@ -70,6 +73,9 @@ INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
   switch (message) {
     case WM_INITDIALOG: {
       SetDlgItemTextW(dialog, ZELVANE_FOLDER_EDIT, ReadShowFolder().c_str());
+      CheckDlgButton(dialog, ZELVANE_FILL, ReadFlag(FillFlag) ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, ZELVANE_SHOW_ALONE,
+                     ReadFlag(ShowAloneFlag) ? BST_CHECKED : BST_UNCHECKED);
       const std::wstring note =
           L"Left empty, the screensaver plays the sample show beside "
           L"zelvane.scr, in " +
@@ -107,16 +113,35 @@ std::wstring ReadShowFolder() {
   return value;
 }
 
-bool WriteShowFolder(const std::wstring& folder) {
+namespace {
+
+bool WriteValue(const wchar_t* name, DWORD type, const void* data, size_t size) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return false;
   const LONG written =
-      RegSetValueExW(key, FolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                     static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+      RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
   RegCloseKey(key);
   return written == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool WriteShowFolder(const std::wstring& folder) {
+  return WriteValue(FolderValue, REG_SZ, folder.c_str(), (folder.size() + 1) * sizeof(wchar_t));
+}
+
+bool ReadFlag(const wchar_t* name) {
+  DWORD value = 0, size = sizeof(value);
+  return RegGetValueW(HKEY_CURRENT_USER, SettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                      &size) == ERROR_SUCCESS &&
+         value != 0;
+}
+
+bool WriteFlag(const wchar_t* name, bool on) {
+  const DWORD value = on ? 1 : 0;
+  return WriteValue(name, REG_DWORD, &value, sizeof(value));
 }
 
 std::wstring ShowFolderToUse() {

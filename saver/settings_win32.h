@@ -1,5 +1,6 @@
-// zelvane.scr's one setting, the show folder, kept per user in the registry
-// (HKEY_CURRENT_USER\Software\Zelvane\Screensaver, value ShowFolder), and the dialog that sets it.
+// zelvane.scr's settings, kept per user in the registry under
+// HKEY_CURRENT_USER\Software\Zelvane\Screensaver: the show folder (value ShowFolder) and how
+// the show fills the screen; and the dialog that sets them.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
@@ -10,6 +11,14 @@
 // The folder as set; empty when it never was (or was emptied).
 std::wstring ReadShowFolder();
 bool WriteShowFolder(const std::wstring& folder);
+
+// The two ways to fill the screen, as DWORD values beside the folder: Fill (sharply, not by
+// whole enlargements only) and ShowAlone (the show's picture without the background copies).
+// Unset is off.
+bool ReadFlag(const wchar_t* name);
+bool WriteFlag(const wchar_t* name, bool on);
+constexpr const wchar_t* FillFlag = L"Fill";
+constexpr const wchar_t* ShowAloneFlag = L"ShowAlone";
 
 // The folder the show runs in: the setting, else the folder zelvane.scr is in, which holds the
 // sample show in the zip.

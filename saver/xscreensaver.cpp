@@ -26,7 +26,8 @@ namespace {
 constexpr const char* Program = "zelvane-saver";
 
 const char* Usage =
-    "Usage: zelvane-saver [--root | --window-id ID | --window] [--folder DIR] [--display DPY]\n"
+    "Usage: zelvane-saver [--root | --window-id ID | --window] [--folder DIR] [--fill]\n"
+    "                     [--view window|show] [--display DPY]\n"
     "\n"
     "The show as an XScreenSaver hack: played at 60 frames per second, scaled to the window by\n"
     "whole pixels, from its start again after the closing picture, until the hack is killed.\n"
@@ -38,6 +39,10 @@ const char* Usage =
     "  --folder DIR    the show's seven files are in DIR (or in the folder of the file DIR\n"
     "                  names); default " ZELVANE_SAMPLE_DIR
     "\n"
+    "  --fill          fill the window sharply: the largest whole enlargement above, then\n"
+    "                  smoothly down to fit\n"
+    "  --view show     the show's 640 x 480 picture alone, without the background copies\n"
+    "                  beside and below it (--view window: the whole window image, the default)\n"
     "  --display DPY   the X display (default $DISPLAY)\n";
 
 int Fail(const std::string& message, int code) {
@@ -109,6 +114,8 @@ int main(int argc, char** argv) {
   player::Settings settings;
   settings.loop = true;
   settings.host = arguments.window;
+  if (arguments.fill) settings.scaling = viewer::Scaling::Sharp;
+  if (arguments.showOnly) settings.view = player::View::Show;
   if (arguments.target == HackTarget::Root) {
     settings.host = RootOrVirtualRoot(arguments.display);
     if (!settings.host) return Fail("cannot open the display", 3);

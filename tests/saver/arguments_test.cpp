@@ -39,6 +39,18 @@ TEST_P(HackArgumentsTest, GivesTheWindowToDrawIn) {
   EXPECT_EQ(parsed.folder, c.folder);
 }
 
+TEST(HackArguments, TakeTheSettingsOfXScreenSaversPage) {
+  // As xscreensaver-settings writes the command with both boxes ticked.
+  const HackArguments parsed = ParseHackArguments(
+      {"--root", "--folder", "/srv/show", "--fill", "--view", "show"}, "0x600008");
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.fill);
+  EXPECT_TRUE(parsed.showOnly);
+  const HackArguments plain = ParseHackArguments({"--root", "--view", "window"}, "0x600008");
+  EXPECT_FALSE(plain.fill);
+  EXPECT_FALSE(plain.showOnly);
+}
+
 using T = HackTarget;
 INSTANTIATE_TEST_SUITE_P(
     Saver, HackArgumentsTest,
@@ -55,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         HackCase{{"-window-id", "0x1a00003"}, "0x600008", T::WindowId, 0x1a00003, "", ""},
         HackCase{{"--window-id", "27262979", "--root"}, nullptr, T::WindowId, 27262979, "", ""},
         HackCase{{"--root", "--folder", "/srv/show"}, "0x42", T::WindowId, 0x42, "/srv/show", ""},
+        HackCase{{"--view", "window"}, nullptr, T::OwnWindow, 0, "", ""},
+        HackCase{{"--view", "all"}, nullptr, T::OwnWindow, 0, "", "not 'all'"},
+        HackCase{{"--view"}, nullptr, T::OwnWindow, 0, "", "needs a value"},
         // Mistakes are named.
         HackCase{{"-window-id"}, nullptr, T::OwnWindow, 0, "", "needs a value"},
         HackCase{{"-window-id", "0"}, nullptr, T::OwnWindow, 0, "", "not '0'"},

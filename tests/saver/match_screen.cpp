@@ -1,8 +1,10 @@
 // match-screen: whether a screenshot shows the show where a screensaver should draw it.
 //   match-screen SHOT.ppm KIT LEFT TOP SCALE AREA_LEFT AREA_TOP AREA_WIDTH AREA_HEIGHT
-// run in the show's folder: the frame whose window image is at (LEFT, TOP), enlarged SCALE
-// times, is found among the show's frames and compared pixel for pixel with `KIT frame N`; the
-// rest of the area must be black. Prints "frame N" and exits 0, or the difference and exits 1.
+//                [WIDTH HEIGHT]
+// run in the show's folder: the frame whose window image (or its top-left WIDTH x HEIGHT, the
+// show's picture alone at 640 480) is at (LEFT, TOP), enlarged SCALE times, is found among the
+// show's frames and compared pixel for pixel with `KIT frame N`; the rest of the area must be
+// black. Prints "frame N" and exits 0, or the difference and exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +12,10 @@
 #include "tests/saver/screen_match.h"
 
 int main(int argc, char** argv) {
-  if (argc != 10) {
+  if (argc != 10 && argc != 12) {
     std::fprintf(stderr,
                  "usage: match-screen SHOT.ppm KIT LEFT TOP SCALE AREA_LEFT AREA_TOP "
-                 "AREA_WIDTH AREA_HEIGHT\n");
+                 "AREA_WIDTH AREA_HEIGHT [WIDTH HEIGHT]\n");
     return 2;
   }
   Screenshot screen;
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
   at.areaTop = std::atoi(argv[7]);
   at.areaWidth = std::atoi(argv[8]);
   at.areaHeight = std::atoi(argv[9]);
+  if (argc == 12) {
+    at.width = std::atoi(argv[10]);
+    at.height = std::atoi(argv[11]);
+  }
   const ShowFrames frames;
   const long frame = frames.FrameOf(screen, at);
   if (frame == 0) {

@@ -68,7 +68,7 @@ std::string CompareWithKitFrame(const Screenshot& screen, const Expected& at, lo
     for (int x = at.areaLeft; x < at.areaLeft + at.areaWidth; ++x) {
       const int c = x - at.left, r = y - at.top;
       uint32_t want = 0;
-      if (c >= 0 && r >= 0 && c < WindowWidth * at.scale && r < WindowHeight * at.scale) {
+      if (c >= 0 && r >= 0 && c < at.width * at.scale && r < at.height * at.scale) {
         const uint8_t* p =
             &rgb[(static_cast<size_t>(r / at.scale) * WindowWidth + c / at.scale) * 3];
         want = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];

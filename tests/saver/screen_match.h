@@ -15,10 +15,12 @@ struct Screenshot {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// Where the window image should be: its top-left pixel on screen, its whole scale, and the
-// area (the screensaver's window) that is black around it.
+// Where the window image (or its top-left part, the show's own picture) should be: its top-left
+// pixel on screen, its whole scale, and the area (the screensaver's window) that is black
+// around it.
 struct Expected {
   int left = 0, top = 0, scale = 1;
+  int width = 1024, height = 790;  // of the picture: the window image, or its top-left part
   int areaLeft = 0, areaTop = 0, areaWidth = 0, areaHeight = 0;
 };
 

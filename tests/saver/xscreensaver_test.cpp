@@ -262,6 +262,7 @@ struct HandedCase {
   int x, y, width, height;  // of the window
   int scale;
   const char* inFolder;  // --folder names this file in the folder (as a file chooser gives it)
+  bool showAlone;        // --view show --fill: the show's 640 x 480 picture alone
 };
 
 void PrintTo(const HandedCase& c, std::ostream* out) {
@@ -287,12 +288,17 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
     environment.push_back("XSCREENSAVER_WINDOW=");
     command.push_back("-root");
   }
+  Expected at;
+  if (c.showAlone) {
+    command.insert(command.end(), {"--view", "show", "--fill"});
+    at.width = 640;
+    at.height = 480;
+  }
   const fs::path errors = folder_ / "errors.txt";
   Child hack(command, environment, errors);
-  Expected at;
   at.scale = c.scale;
-  at.left = c.x + (c.width - 1024 * c.scale) / 2;
-  at.top = c.y + (c.height - 790 * c.scale) / 2;
+  at.left = c.x + (c.width - at.width * c.scale) / 2;
+  at.top = c.y + (c.height - at.height * c.scale) / 2;
   at.areaLeft = c.x;
   at.areaTop = c.y;
   at.areaWidth = c.width;
@@ -318,9 +324,12 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saver, Handed,
-    ::testing::Values(HandedCase{"WindowId", true, false, 0, 0, 2048, 1580, 2, ""},
-                      HandedCase{"Environment", true, true, 100, 50, 1100, 900, 1, "quorl.frm"},
-                      HandedCase{"Root", false, false, 0, 0, ScreenWidth, ScreenHeight, 2, ""}),
+    ::testing::Values(
+        HandedCase{"WindowId", true, false, 0, 0, 2048, 1580, 2, "", false},
+        HandedCase{"Environment", true, true, 100, 50, 1100, 900, 1, "quorl.frm", false},
+        HandedCase{"Root", false, false, 0, 0, ScreenWidth, ScreenHeight, 2, "", false},
+        // Filled, and by a whole factor all the same: twice as large fits exactly.
+        HandedCase{"ShowAlone", true, false, 10, 20, 1280, 970, 2, "", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(XScreenSaverHack, EndsWithTheShowsReportAndNamesTheFileAndFolderWhenAFileIsMissing) {
