@@ -31,6 +31,29 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${texts}/README.txt 
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 list(APPEND ZELVANE_PACKAGE_FILES ${texts}/README.txt ${texts}/LICENSE.txt)
 
+# Each program's version resource (Explorer's Properties, Details): the project's version, the
+# license's copyright line.
+enable_language(RC)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZELVANE_RC_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" ZELVANE_RC_HOLDER "${ZELVANE_RC_COPYRIGHT}")
+string(APPEND ZELVANE_RC_COPYRIGHT ", MIT License")
+string(REPLACE "." "," ZELVANE_RC_VERSION "${PROJECT_VERSION}.0")
+set(ZELVANE_RC_DESCRIPTION_zelvane "Zelvane, the show")
+set(ZELVANE_RC_DESCRIPTION_zelvane-play "Zelvane at a steady pace")
+set(ZELVANE_RC_DESCRIPTION_zelvane-kit "Zelvane's kit: pictures, videos, shapes, traces")
+foreach(ZELVANE_RC_NAME IN LISTS ZELVANE_PACKAGE_PROGRAMS)
+  if(NOT TARGET ${ZELVANE_RC_NAME})
+    continue()  # defined later: the version check of the Windows step tells
+  endif()
+  set(ZELVANE_RC_DESCRIPTION "${ZELVANE_RC_DESCRIPTION_${ZELVANE_RC_NAME}}")
+  if(ZELVANE_RC_DESCRIPTION STREQUAL "")
+    set(ZELVANE_RC_DESCRIPTION "Zelvane")
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-version.rc.in
+    ${texts}/${ZELVANE_RC_NAME}-version.rc @ONLY)
+  target_sources(${ZELVANE_RC_NAME} PRIVATE ${texts}/${ZELVANE_RC_NAME}-version.rc)
+endforeach()
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The time the zip's entries carry: scripts/windows writes it here when it changes, so that a new
 # commit packs again.

@@ -7,9 +7,11 @@
 # to abuse); its header's time is the release's (BUILD_WINDOWS_DIR/source-date-epoch, which
 # scripts/windows writes), not the time of the build. The same program as linked
 # (BUILD_WINDOWS_DIR/NAME.exe, with symbols) has the stack protector's check, and FORTIFY's
-# checked functions where the compiler could use them.
+# checked functions where the compiler could use them. Each program's version resource gives the
+# project's version.
 set -euo pipefail
 build=$1
+version=$("$(dirname "$0")/../../scripts/version")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -37,6 +39,13 @@ for program in "${programs[@]}"; do
   stamp=$(sed -n 's/^Time\/Date[[:space:]]*//p' <<<"$headers")
   [ "$stamp" = "$release_time" ] && pass "$name: the header's time is the release's, $stamp" \
     || fail "$name: the header's time is $stamp, not the release's $release_time"
+
+  # The resource's strings are UTF-16: each name, then its value.
+  resource=$(strings -el "$program")
+  for field in FileVersion ProductVersion; do
+    value=$(grep -A1 -x "$field" <<<"$resource" | sed -n 2p || true)
+    [ "$value" = "$version" ] && pass "$name: $field $value" || fail "$name: $field '$value', not $version"
+  done
 
   linked=$build/$name
   if [ -f "$linked" ]; then
