@@ -19,23 +19,6 @@ endif()
 if(TARGET zelvane)
   install(TARGETS zelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# A stripped install (the package's) also drops the compilers' version notes, as Debian's
-# dh_strip does.
-if(CMAKE_OBJCOPY AND UNIX AND NOT APPLE)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      foreach(program zelvane zelvane-kit)
-        set(file \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/\${program}\")
-        if(EXISTS \"\${file}\")
-          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
-            RESULT_VARIABLE failed)
-          if(failed)
-            message(FATAL_ERROR \"objcopy could not strip \${file}\")
-          endif()
-        endif()
-      endforeach()
-    endif()")
-endif()
 
 # The sample show in a folder of its own: the show reads its files from the current folder, so
 # `cd share/zelvane && zelvane` (or the desktop entry) runs it.
@@ -188,6 +171,25 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane.metainfo.xml.in
   ${packaging}/${ZELVANE_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${packaging}/${ZELVANE_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# A stripped install (the package's) also drops the compilers' version notes from every program
+# installed so far, as Debian's dh_strip does.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+        set(file \"\$ENV{DESTDIR}\${installed}\")
+        file(READ \"\${file}\" magic LIMIT 4 HEX)
+        if(magic STREQUAL \"7f454c46\")
+          execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
+            RESULT_VARIABLE failed)
+          if(failed)
+            message(FATAL_ERROR \"objcopy could not strip \${file}\")
+          endif()
+        endif()
+      endforeach()
+    endif()")
+endif()
 
 # The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr.
 set(CPACK_PACKAGE_NAME zelvane)
