@@ -46,23 +46,50 @@ namespace viewer {
 namespace {
 
 // Every SDL function the viewer calls. Inside this namespace their names are these pointers.
-#define ZELVANE_SDL_CALLS(X)                                                                      \
-  X(SDL_ConvertPixels)                                                                            \
-  X(SDL_CreateRenderer)                                                                           \
-  X(SDL_CreateTexture) X(SDL_CreateWindow) X(SDL_CreateWindowFrom) X(SDL_DestroyRenderer)         \
-      X(SDL_DestroyTexture) X(SDL_DestroyWindow) X(SDL_FillRect) X(SDL_GetCurrentVideoDriver)     \
-          X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds) X(SDL_GetError)                   \
-              X(SDL_GetRendererOutputSize) X(SDL_GetWindowDisplayIndex) X(SDL_GetWindowPosition)  \
-                  X(SDL_GetWindowSize) X(SDL_GetWindowSurface) X(SDL_GetWindowWMInfo) X(SDL_Init) \
-                      X(SDL_LockSurface) X(SDL_MapRGB) X(SDL_PollEvent) X(SDL_Quit)               \
-                          X(SDL_RaiseWindow) X(SDL_RenderClear) X(SDL_RenderCopy)                 \
-                              X(SDL_RenderPresent) X(SDL_SetHint) X(SDL_SetMainReady)             \
-                                  X(SDL_SetWindowFullscreen) X(SDL_SetWindowPosition)             \
-                                      X(SDL_SetWindowSize) X(SDL_SetWindowTitle)                  \
-                                          X(SDL_UnlockSurface) X(SDL_UpdateTexture)               \
-                                              X(SDL_UpdateWindowSurface)                          \
-                                                  X(SDL_UpdateWindowSurfaceRects)                 \
-                                                      X(SDL_WaitEventTimeout) X(SDL_strcmp)
+// One a line, unformatted: clang-format reflows this list differently on every run.
+// clang-format off
+#define ZELVANE_SDL_CALLS(X) \
+  X(SDL_ConvertPixels) \
+  X(SDL_CreateRenderer) \
+  X(SDL_CreateTexture) \
+  X(SDL_CreateWindow) \
+  X(SDL_CreateWindowFrom) \
+  X(SDL_DestroyRenderer) \
+  X(SDL_DestroyTexture) \
+  X(SDL_DestroyWindow) \
+  X(SDL_FillRect) \
+  X(SDL_GetCurrentVideoDriver) \
+  X(SDL_GetDisplayBounds) \
+  X(SDL_GetDisplayUsableBounds) \
+  X(SDL_GetError) \
+  X(SDL_GetRendererOutputSize) \
+  X(SDL_GetWindowDisplayIndex) \
+  X(SDL_GetWindowPosition) \
+  X(SDL_GetWindowSize) \
+  X(SDL_GetWindowSurface) \
+  X(SDL_GetWindowWMInfo) \
+  X(SDL_Init) \
+  X(SDL_LockSurface) \
+  X(SDL_MapRGB) \
+  X(SDL_PollEvent) \
+  X(SDL_Quit) \
+  X(SDL_RaiseWindow) \
+  X(SDL_RenderClear) \
+  X(SDL_RenderCopy) \
+  X(SDL_RenderPresent) \
+  X(SDL_SetHint) \
+  X(SDL_SetMainReady) \
+  X(SDL_SetWindowFullscreen) \
+  X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowSize) \
+  X(SDL_SetWindowTitle) \
+  X(SDL_UnlockSurface) \
+  X(SDL_UpdateTexture) \
+  X(SDL_UpdateWindowSurface) \
+  X(SDL_UpdateWindowSurfaceRects) \
+  X(SDL_WaitEventTimeout) \
+  X(SDL_strcmp)
+// clang-format on
 
 #ifdef ZELVANE_SDL_ON_DEMAND
 #define ZELVANE_SDL_POINTER(name) decltype(&::name) name = nullptr;
