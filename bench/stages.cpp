@@ -159,9 +159,10 @@ BENCHMARK(ProjectPointsStage)
 // One presentation: the 640 x 480 main image through its palette into the window image.
 void DrawSurfaceStage(benchmark::State& state) {
   SetUpShow();
-  std::vector<uint32_t> image(1024 * 790, 0);
+  std::vector<uint32_t> image(ShowWindowWidth * ShowWindowHeight, 0);
   for (auto _ : state) {
-    platform::DrawPaletted(PalettedView(BackgroundSurface), 0, 0, image.data(), 1024, 790);
+    platform::DrawPaletted(PalettedView(BackgroundSurface), 0, 0, image.data(), ShowWindowWidth,
+                           ShowWindowHeight);
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }

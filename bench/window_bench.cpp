@@ -45,7 +45,8 @@ double Now() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-constexpr int Width = 1024, Height = 790, Frames = 1930, HoldPolls = 100001;
+constexpr int Width = ShowWindowWidth, Height = ShowWindowHeight, Frames = ShowFrameCount,
+              HoldPolls = 100001;
 
 // The times a child sends back: its last update, and the end of its closing hold.
 struct Times {
