@@ -203,8 +203,11 @@ class XScreenSaverHack : public ScratchFolder {
   }
 
   // Waits for the hack (process `pid`) to draw, then checks a settled look at it against the
-  // kit's frame; returns the frame seen (0 for none).
-  long ExpectShowAt(pid_t pid, const Expected& at, const fs::path& errors) {
+  // kit's frame; returns the frame seen (0 for none). Until the hack has drawn its first frame the
+  // window may show anything (its own background, black); once it is `drawing`, a look that is no
+  // frame of the show is a fault, but for a look that caught the hack between two parts of one
+  // picture's update (it is stopped by a signal at any point).
+  long ExpectShowAt(pid_t pid, const Expected& at, const fs::path& errors, bool drawing) {
     const auto end = Clock::now() + 60s;
     std::string last = "nothing but black";
     int looks = 0;
@@ -220,12 +223,7 @@ class XScreenSaverHack : public ScratchFolder {
       }
       const long frame = frames_->FrameOf(screen, at);
       if (frame == 0) {
-        // Black until the first frame is drawn; afterwards every look must be a frame.
-        bool drawn = false;
-        for (int r = 0; r < 480 * at.scale && !drawn; r += 7)
-          for (int c = 0; c < 640 * at.scale && !drawn; c += 7)
-            drawn = screen.At(at.left + c, at.top + r) != 0;
-        if (drawn && ++looks > 3) {
+        if (drawing && ++looks > 3) {
           ADD_FAILURE() << "the window shows no frame of the show at (" << at.left << ", " << at.top
                         << ") scaled " << at.scale << " times";
           return 0;
@@ -303,12 +301,12 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
   at.areaTop = c.y;
   at.areaWidth = c.width;
   at.areaHeight = c.height;
-  const long first = ExpectShowAt(hack.Pid(), at, errors);
+  const long first = ExpectShowAt(hack.Pid(), at, errors, false);
   // It plays on: a later look shows a later frame.
   long later = 0;
   for (auto end = Clock::now() + 10s; Clock::now() < end && later <= first && first > 0;) {
     std::this_thread::sleep_for(50ms);
-    later = ExpectShowAt(hack.Pid(), at, errors);
+    later = ExpectShowAt(hack.Pid(), at, errors, true);
   }
   EXPECT_GT(later, first);
 
@@ -375,11 +373,17 @@ TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
   const fs::path home = folder_ / "home";
   fs::create_directory(home);
   fs::permissions(home, fs::perms::all);
+  // nobody may not reach the build folder (a checkout in /root, say): the hack runs from a copy
+  // beside the show.
+  const fs::path hackCopy = folder_ / "zelvane-saver";
+  fs::copy_file(ZELVANE_SAVER, hackCopy);
+  fs::permissions(hackCopy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
   // As xscreensaver-settings writes it, with the folder chosen in the hack's settings.
   std::ofstream(home / ".xscreensaver")
       << "mode:\tone\nselected:\t0\ntimeout:\t0:30:00\nlock:\tFalse\nfade:\tFalse\n"
          "unfade:\tFalse\nsplash:\tFalse\n"
-      << "programs:\t\"Zelvane\" " << ZELVANE_SAVER << " --root --folder " << folder_.string()
+      << "programs:\t\"Zelvane\" " << hackCopy.string() << " --root --folder " << folder_.string()
       << " \\n\n";
   const fs::path errors = folder_ / "xscreensaver.txt";
   const std::vector<std::string> environment = {"DISPLAY=" + displayName_, "HOME=" + home.string()};
@@ -394,7 +398,7 @@ TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
     return false;
   };
   ASSERT_TRUE(command("-activate")) << ReadText(errors);
-  const fs::path hackPath = fs::canonical(ZELVANE_SAVER);
+  const fs::path hackPath = fs::canonical(hackCopy);
   pid_t hack = 0;
   for (auto end = Clock::now() + 20s; !hack && Clock::now() < end;) {
     hack = FindProgram(hackPath, displayName_);
@@ -407,7 +411,7 @@ TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
   at.top = (ScreenHeight - 1580) / 2;
   at.areaWidth = ScreenWidth;
   at.areaHeight = ScreenHeight;
-  EXPECT_GT(ExpectShowAt(hack, at, errors), 0);
+  EXPECT_GT(ExpectShowAt(hack, at, errors, false), 0);
 
   const auto asked = Clock::now();
   ASSERT_TRUE(command("-deactivate"));
