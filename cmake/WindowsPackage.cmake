@@ -75,9 +75,10 @@ set(programs)
 foreach(program IN LISTS ZELVANE_PACKAGE_PROGRAMS)
   list(APPEND programs $<TARGET_FILE:${program}>)
 endforeach()
-# Packed afresh from an empty folder, so that nothing left from an earlier build travels along.
+# Packed afresh from an empty folder, so that nothing left from an earlier build (or version)
+# travels along.
 add_custom_command(OUTPUT ${ZELVANE_PACKAGE_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZELVANE_PACKAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVANE_PACKAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${ZELVANE_PACKAGE_FILES} ${ZELVANE_PACKAGE_DIR}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${ZELVANE_PACKAGE_ZIP}

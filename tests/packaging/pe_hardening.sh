@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows programs' hardening, read from what ships and what was linked:
 #   tests/packaging/pe_hardening.sh BUILD_WINDOWS_DIR
-# Every program in the zip's folder (BUILD_WINDOWS_DIR/package/NAME/*.exe, *.scr) loads at a
-# random address (DYNAMIC_BASE with its relocations kept; HIGH_ENTROPY_VA on x64), keeps data
-# from running (NX_COMPAT), is TERMINAL_SERVICE_AWARE, and on x86 has NO_SEH (no handler table
-# to abuse); its header's time is the release's (BUILD_WINDOWS_DIR/source-date-epoch, which
+# Every program in the zip's folder (BUILD_WINDOWS_DIR/package/zelvane-VERSION-windows-CPU/,
+# *.exe and *.scr) loads at a random address (DYNAMIC_BASE with its relocations kept;
+# HIGH_ENTROPY_VA on x64), keeps data from running (NX_COMPAT), is TERMINAL_SERVICE_AWARE, and on
+# x86 has NO_SEH (no handler table to abuse); its header's time is the release's (BUILD_WINDOWS_DIR/source-date-epoch, which
 # scripts/windows writes), not the time of the build. The same program as linked
 # (BUILD_WINDOWS_DIR/NAME.exe, with symbols) has the stack protector's check, and FORTIFY's
 # checked functions where the compiler could use them. Each program's version resource gives the
@@ -16,8 +16,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
-mapfile -t programs < <(find "$build"/package/*/ -maxdepth 1 \( -name '*.exe' -o -name '*.scr' \) | sort)
-[ ${#programs[@]} -gt 0 ] || fail "no programs in $build/package/*/"
+mapfile -t programs < <(find "$build/package/zelvane-$version-windows-"*/ -maxdepth 1 \( -name '*.exe' -o -name '*.scr' \) | sort)
+[ ${#programs[@]} -gt 0 ] || fail "no programs in $build/package/zelvane-$version-windows-*/"
 epoch=$(cat "$build/source-date-epoch")
 release_time=$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
 for program in "${programs[@]}"; do
