@@ -33,5 +33,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Box("Zelvane cannot open its window: " + outcome.error, "Zelvane", MB_OK | MB_ICONERROR);
     return 3;
   }
+  // After the show's own report, in English: which file, and what to do.
+  if (outcome.code == 1 && !outcome.show.file.empty())
+    Box("The show file '" + outcome.show.file + "' in this folder " + outcome.show.problem +
+            ". Keep the seven show files of the zip beside zelvane-play.exe.",
+        "Zelvane", MB_OK | MB_ICONERROR);
   return outcome.code;
 }
