@@ -12,6 +12,7 @@ namespace {
 
 constexpr KitOption PlayOptions[] = {
     Number("--fps", "F", 0, 1000, 60, "frames per second; 0 runs as fast as possible"),
+    Number("--from", "N", 1, ShowFrameCount, 1, "start at frame N"),
     Text("--view", "V",
          "window: the whole window image, as the original; show: the 640 x 480 picture", "window"),
     Text("--scaling", "S", "whole: by the largest whole factor that fits; sharp: fill it, smoothly",
@@ -52,6 +53,7 @@ int Play(const KitArguments& line) {
   settings.view = view == "show" ? player::View::Show : player::View::Window;
   settings.scaling = scaling == "sharp" ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   settings.fps = line.Number("--fps");
+  settings.from = line.Number("--from");
   settings.scale = static_cast<int>(line.Number("--scale"));
   settings.fullscreen = line.Flag("--fullscreen");
   settings.loop = line.Flag("--loop");

@@ -71,7 +71,8 @@ class Session {
         window_(window),
         period_(settings.fps > 0 ? std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(1.0 / settings.fps))
-                                 : Clock::duration::zero()) {}
+                                 : Clock::duration::zero()),
+        restartAt_(std::max(1L, settings.from)) {}
 
   // Before each run of the show: the first frame it shows goes on screen at once.
   void BeginRun() {
@@ -87,6 +88,8 @@ class Session {
 
   // A frame of the show, drawn: waits for its turn and shows it; false ends the run.
   bool Shown(const harness::FrameShown& frame) {
+    // What came meanwhile, even when the frame is due at once (as fast as it goes, late).
+    TakeWaiting();
     for (;;) {
       if (quit_ || restartAt_ > 0) return false;
       const Clock::time_point now = Clock::now();
@@ -156,6 +159,11 @@ class Session {
     const std::string title = "Zelvane - frame " + std::to_string(onScreen_) + "/" +
                               std::to_string(ShowFrameCount) + (paused_ ? " - paused" : "");
     viewer::SetTitle(window_, title.c_str());
+  }
+
+  void TakeWaiting() {
+    viewer::Event event;
+    while (!quit_ && viewer::NextEvent(window_, event, 0)) Handle(event);
   }
 
   // Takes the viewer's events until `until`; returns after the first that changed anything.

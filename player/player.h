@@ -17,6 +17,7 @@ enum class View { Window, Show };
 
 struct Settings {
   long fps = 60;  // 0: as fast as it goes
+  long from = 1;  // the first frame shown (the show runs headless up to it)
   View view = View::Window;
   viewer::Scaling scaling = viewer::Scaling::Whole;
   int scale = 1;  // the window's first size, in whole enlargements of the picture

@@ -404,10 +404,13 @@ TEST_F(PlayerKeys, AClickPausesAndResumes) {
 }
 
 TEST_F(PlayerKeys, LoopStartsAgainAfterTheClosingPicture) {
-  Play({"--fps", "0", "--loop"});
+  // From near the end, so that the closing picture comes soon even under the sanitizers.
+  Play({"--fps", "0", "--loop", "--from", "1900"});
   if (HasFatalFailure()) return;
+  const Title first = AwaitTitle([](const Title&) { return true; }, "a frame in the title");
+  EXPECT_GE(first.frame, 1900) << "--from 1900 started earlier";
   AwaitTitle([](const Title& t) { return t.frame == 1930; }, "the closing picture");
-  AwaitTitle([](const Title& t) { return t.frame < 1930; }, "the show again");
+  AwaitTitle([](const Title& t) { return t.frame < 1900; }, "the show again from its start");
   EXPECT_TRUE(show_->Running());
   Quit();
 }
