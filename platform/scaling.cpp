@@ -17,6 +17,13 @@ uint32_t Blend(const uint32_t* pixels, size_t step, const uint16_t* weights, int
   return ((redBlue + 0x800080u) >> 8 & 0xFF00FFu) | ((green + 0x8000u) >> 8 & 0x00FF00u);
 }
 
+// Two pixels, the common case of enlarging: a form the compiler turns into vector code.
+inline uint32_t Blend2(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weightB) {
+  const uint32_t redBlue = (a & 0xFF00FFu) * weightA + (b & 0xFF00FFu) * weightB;
+  const uint32_t green = (a & 0x00FF00u) * weightA + (b & 0x00FF00u) * weightB;
+  return ((redBlue + 0x800080u) >> 8 & 0xFF00FFu) | ((green + 0x8000u) >> 8 & 0x00FF00u);
+}
+
 }  // namespace
 
 Placement Place(int width, int height, int windowWidth, int windowHeight, Scaling scaling) {
@@ -108,9 +115,10 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     }
     for (int c = 0; c < toWidth_; ++c) {
       const Span& s = columns_[static_cast<size_t>(c)];
-      out[c] = s.count == 1 ? in[s.first]
-                            : Blend(in + s.first, 1,
-                                    &columnWeights_[static_cast<size_t>(s.weights)], s.count);
+      const uint16_t* w = &columnWeights_[static_cast<size_t>(s.weights)];
+      out[c] = s.count == 1   ? in[s.first]
+               : s.count == 2 ? Blend2(in[s.first], in[s.first + 1], w[0], w[1])
+                              : Blend(in + s.first, 1, w, s.count);
     }
     return out;
   };
@@ -124,6 +132,12 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     for (int k = 0; k < s.count; ++k) wide(s.first + k);
     const uint32_t* first = wide_.data() + static_cast<size_t>(s.first) * toWidth_;
     const uint16_t* weights = &rowWeights_[static_cast<size_t>(s.weights)];
+    if (s.count == 2) {
+      const uint32_t* second = first + toWidth_;
+      const uint32_t upper = weights[0], lower = weights[1];
+      for (int c = 0; c < toWidth_; ++c) out[c] = Blend2(first[c], second[c], upper, lower);
+      continue;
+    }
     for (int c = 0; c < toWidth_; ++c)
       out[c] = Blend(first + c, static_cast<size_t>(toWidth_), weights, s.count);
   }
