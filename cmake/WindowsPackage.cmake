@@ -24,7 +24,11 @@ list(TRANSFORM ZELVANE_SHOW_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/
   OUTPUT_VARIABLE ZELVANE_PACKAGE_ASSETS)
 list(APPEND ZELVANE_PACKAGE_FILES ${ZELVANE_PACKAGE_ASSETS})
 
-# The texts with Windows' own line ends, so Notepad of any age shows them as meant.
+# The texts with Windows' own line ends, so Notepad of any age shows them as meant; the README's
+# title underlined to its length, whatever the version.
+set(ZELVANE_README_TITLE "Zelvane ${PROJECT_VERSION} for Windows")
+string(LENGTH "${ZELVANE_README_TITLE}" length)
+string(REPEAT "=" ${length} ZELVANE_README_RULE)
 set(texts ${CMAKE_BINARY_DIR}/package-texts)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt ${texts}/README.txt @ONLY
   NEWLINE_STYLE CRLF)
