@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/paletted.h"
+
 namespace viewer {
 namespace {
 
@@ -141,6 +143,19 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     for (int c = 0; c < toWidth_; ++c)
       out[c] = Blend(first + c, static_cast<size_t>(toWidth_), weights, s.count);
   }
+}
+
+void HeldPicture::Keep(const Picture& picture) {
+  width = picture.width;
+  height = picture.height;
+  pixels.resize(static_cast<size_t>(width) * height);
+  if (picture.paletted) {
+    platform::DrawPaletted(*picture.paletted, 0, 0, pixels.data(), width, height);
+    return;
+  }
+  for (int r = 0; r < height; ++r)
+    std::copy_n(picture.rgb + static_cast<size_t>(r) * picture.stride, width,
+                pixels.data() + static_cast<size_t>(r) * width);
 }
 
 }  // namespace viewer

@@ -21,6 +21,22 @@ Placement Place(int width, int height, int windowWidth, int windowHeight, Scalin
 // pixel, rows `targetStride` pixels apart). Each target pixel is the average of the picture over
 // the part of it the pixel covers, so a whole enlargement repeats pixels exactly and any other
 // size blends only where a target pixel straddles two picture pixels.
+// A viewer's copy of the picture it shows, for drawing it again (after a resize, say) when the
+// caller's pixels have moved on: 0x00RRGGBB, rows back to back.
+struct HeldPicture {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  void Keep(const Picture& picture);
+  Picture View() const {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb = pixels.data();
+    picture.stride = static_cast<size_t>(width);
+    return picture;
+  }
+};
+
 class Scaler {
  public:
   void Draw(const Picture& picture, const Placement& placed, uint32_t* target, size_t targetStride);

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/paletted.h"
 #include "platform/scaling.h"
 #include "platform/viewer.h"
 #include "platform/x11_display.h"
@@ -31,9 +30,7 @@ struct viewer::Window {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
-  // The last picture, kept for drawing again.
-  std::vector<uint32_t> held;
-  int heldWidth = 0, heldHeight = 0;
+  HeldPicture held;  // the last picture, kept for drawing again
   Scaling scaling = Scaling::Whole;
   Scaler scaler;
   std::vector<uint32_t> composed;  // for a framebuffer of another format, or the texture
@@ -183,8 +180,8 @@ void DrawRendered(Window& w) {
     if (!w.texture) return;
   }
   w.composed.assign(static_cast<size_t>(width) * height, 0);
-  const Placement placed = Place(w.heldWidth, w.heldHeight, width, height, w.scaling);
-  const Picture picture{w.heldWidth, w.heldHeight, w.held.data(), static_cast<size_t>(w.heldWidth)};
+  const Placement placed = Place(w.held.width, w.held.height, width, height, w.scaling);
+  const Picture picture = w.held.View();
   w.scaler.Draw(picture, placed,
                 w.composed.data() + static_cast<size_t>(placed.y) * width + placed.x,
                 static_cast<size_t>(width));
@@ -195,7 +192,7 @@ void DrawRendered(Window& w) {
 }
 
 void Draw(Window& w) {
-  if (w.held.empty()) return;
+  if (w.held.pixels.empty()) return;
   if (w.renderer) return DrawRendered(w);
   SDL_Surface* target = SDL_GetWindowSurface(w.window);
   if (!target) {
@@ -203,8 +200,8 @@ void Draw(Window& w) {
     if (w.renderer) DrawRendered(w);
     return;
   }
-  const Placement placed = Place(w.heldWidth, w.heldHeight, target->w, target->h, w.scaling);
-  const Picture picture{w.heldWidth, w.heldHeight, w.held.data(), static_cast<size_t>(w.heldWidth)};
+  const Placement placed = Place(w.held.width, w.held.height, target->w, target->h, w.scaling);
+  const Picture picture = w.held.View();
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   const bool whole =
       w.cleared != target || w.clearedWidth != target->w || w.clearedHeight != target->h;
@@ -355,16 +352,7 @@ void Close(Window* window) {
 void Present(Window* window, const Picture& picture, Scaling scaling) {
   Window& w = *window;
   w.scaling = scaling;
-  w.heldWidth = picture.width;
-  w.heldHeight = picture.height;
-  w.held.resize(static_cast<size_t>(picture.width) * picture.height);
-  if (picture.paletted) {
-    platform::DrawPaletted(*picture.paletted, 0, 0, w.held.data(), picture.width, picture.height);
-  } else {
-    for (int r = 0; r < picture.height; ++r)
-      std::copy_n(picture.rgb + static_cast<size_t>(r) * picture.stride, picture.width,
-                  w.held.data() + static_cast<size_t>(r) * picture.width);
-  }
+  w.held.Keep(picture);
   Draw(w);
 }
 

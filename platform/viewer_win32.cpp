@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/paletted.h"
 #include "platform/scaling.h"
 #include "platform/viewer.h"
 
@@ -22,8 +21,7 @@ struct viewer::Window {
   bool fullscreen = false;
   LONG_PTR windowedStyle = 0;
   RECT windowed{};
-  std::vector<uint32_t> held;  // the last picture, kept for drawing again
-  int heldWidth = 0, heldHeight = 0;
+  HeldPicture held;  // the last picture, kept for drawing again
   Scaling scaling = Scaling::Whole;
   Scaler scaler;
   std::vector<uint32_t> inside;  // the window's inside as drawn last
@@ -65,7 +63,7 @@ Key KeyOf(WPARAM code) {
 // Draws the kept picture into the window's inside: all of it when its size changed, else only
 // where the picture goes.
 void Draw(Window& w, HDC context) {
-  if (w.held.empty()) return;
+  if (w.held.pixels.empty()) return;
   RECT client{};
   GetClientRect(w.window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;
@@ -76,8 +74,8 @@ void Draw(Window& w, HDC context) {
     w.insideWidth = width;
     w.insideHeight = height;
   }
-  const Placement placed = Place(w.heldWidth, w.heldHeight, width, height, w.scaling);
-  const Picture picture{w.heldWidth, w.heldHeight, w.held.data(), static_cast<size_t>(w.heldWidth)};
+  const Placement placed = Place(w.held.width, w.held.height, width, height, w.scaling);
+  const Picture picture = w.held.View();
   w.scaler.Draw(picture, placed, w.inside.data() + static_cast<size_t>(placed.y) * width + placed.x,
                 static_cast<size_t>(width));
   const int top = whole ? 0 : placed.y, rows = whole ? height : placed.height;
@@ -229,16 +227,7 @@ void Close(Window* window) {
 void Present(Window* window, const Picture& picture, Scaling scaling) {
   Window& w = *window;
   w.scaling = scaling;
-  w.heldWidth = picture.width;
-  w.heldHeight = picture.height;
-  w.held.resize(static_cast<size_t>(picture.width) * picture.height);
-  if (picture.paletted) {
-    platform::DrawPaletted(*picture.paletted, 0, 0, w.held.data(), picture.width, picture.height);
-  } else {
-    for (int r = 0; r < picture.height; ++r)
-      std::copy_n(picture.rgb + static_cast<size_t>(r) * picture.stride, picture.width,
-                  w.held.data() + static_cast<size_t>(r) * picture.width);
-  }
+  w.held.Keep(picture);
   HDC context = GetDC(w.window);
   Draw(w, context);
   ReleaseDC(w.window, context);
