@@ -5,7 +5,9 @@ plays it by keys, as a person would.
 Passes when the window titled "Zelvane - frame N/1930" comes up; Space pauses it; the screen
 then shows, pixel for pixel, the window image the Linux kit computes for frame N (`zelvane-kit
 frame N`) at PLACE (x,y: where the picture's top-left corner goes on the screen) and black around
-it; Left goes back to frame N-1, again pixel for pixel; and q ends the program with exit code 0.
+it; Left goes back to frame N-1, again pixel for pixel; Escape leaves full screen without ending
+the program and F11 makes it full screen again, the picture as before; and q ends the program
+with exit code 0.
 Every step waits for its condition (up to a limit), never for a fixed time.
 
 usage: watch_player.py OUTPUT_FOLDER LINUX_KIT X,Y COMMAND...   (run in the show's folder)
@@ -111,6 +113,14 @@ def press_until(window, name, done, unheard, what):
     raise RuntimeError(f"{what}: never seen")
 
 
+def geometry(window):
+    """The window's size on the screen, as xdotool says it."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True,
+                         text=True).stdout
+    match = re.search(r"Geometry: (\d+)x(\d+)", out)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
 def title_is(test):
     return lambda: any(test(frame, paused) for _, frame, paused in titles())
 
@@ -133,6 +143,18 @@ def main():
                         f"Left from frame {paused_at}")
             await_screen(expected_frame(kit, paused_at - 1, out_dir), x0, y0,
                          f"frame {paused_at - 1} after Left")
+        # Escape leaves full screen first (the program goes on), F11 makes it full screen again
+        # with the picture where it was.
+        full = geometry(window)
+        press_until(window, "Escape", lambda: geometry(window) != full,
+                    lambda: geometry(window) == full and program.poll() is None,
+                    "Escape leaving full screen")
+        if program.poll() is not None:
+            raise RuntimeError("Escape in full screen ended the program")
+        press_until(window, "F11", lambda: geometry(window) == full,
+                    lambda: geometry(window) != full, "F11 back to full screen")
+        shown = paused_at - 1 if paused_at > 1 else paused_at
+        await_screen(expected_frame(kit, shown, out_dir), x0, y0, f"frame {shown} after F11")
         press_until(window, "q", lambda: program.poll() is not None,
                     lambda: program.poll() is None, "q")
         code = program.wait(timeout=LIMIT)
@@ -145,7 +167,8 @@ def main():
         if program.poll() is None:
             program.kill()
             program.wait()
-    print(f"paused at frame {paused_at} and went back one, pixel for pixel; q ended it with 0")
+    print(f"paused at frame {paused_at}, went back, left and took full screen again, pixel for "
+          "pixel; q ended it with 0")
     return 0
 
 
