@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/own_dispatch.h"
+
 namespace headless {
 namespace {
 
@@ -58,16 +60,12 @@ bool TakeMessage(Message& record) {
 }
 
 void DispatchTakenMessage(const Message& record) {
-  if (record.window && headless::Procedure)
-    headless::Procedure(record.window, record.message, record.wParam, record.lParam);
+  DispatchToProcedure(headless::Procedure, record);
 }
 
 intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
   ++headless::DefaultHandled;
-  // The system's close command destroys the window, as on Windows.
-  if (message == MessageClose && headless::Procedure)
-    headless::Procedure(window, MessageDestroy, 0, 0);
-  return 0;
+  return DefaultHandling(headless::Procedure, window, message);
 }
 
 void BeginPresent(WindowHandle) {

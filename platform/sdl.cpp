@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/own_dispatch.h"
 #include "platform/paletted.h"
 #include "platform/platform.h"
 #include "platform/sdl_hook.h"
@@ -173,14 +174,11 @@ bool TakeMessage(Message& record) {
 }
 
 void DispatchTakenMessage(const Message& record) {
-  if (record.window && Procedure)
-    Procedure(record.window, record.message, record.wParam, record.lParam);
+  DispatchToProcedure(Procedure, record);
 }
 
 intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
-  // The system's close command destroys the window, as on Windows.
-  if (message == MessageClose && Procedure) Procedure(window, MessageDestroy, 0, 0);
-  return 0;
+  return DefaultHandling(Procedure, window, message);
 }
 
 // The renderer and its texture, made on the first presentation the framebuffer cannot take; a

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/own_dispatch.h"
 #include "platform/paletted.h"
 
 // Asks the page before a frame's first presentation whether to draw that frame: a frame nobody
@@ -92,14 +93,11 @@ bool TakeMessage(Message& record) {
 }
 
 void DispatchTakenMessage(const Message& record) {
-  if (record.window && Procedure)
-    Procedure(record.window, record.message, record.wParam, record.lParam);
+  DispatchToProcedure(Procedure, record);
 }
 
 intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intptr_t) {
-  // The system's close command destroys the window, as on Windows.
-  if (message == MessageClose && Procedure) Procedure(window, MessageDestroy, 0, 0);
-  return 0;
+  return DefaultHandling(Procedure, window, message);
 }
 
 void BeginPresent(WindowHandle) {
