@@ -364,6 +364,31 @@ function step() {
   updateButtons();
 }
 
+// Left: the frame before the one on screen (or before the one a jump is on its way to), paused;
+// the show runs headless again from the start up to it.
+function stepBack() {
+  want.playing = false;
+  const pending = nextStart && nextStart.target != null ? nextStart.target : want.target;
+  const from = pending !== null ? pending : Number(screen.dataset.frame) || run.frame;
+  if (from > 1) seek(from - 1);
+  updateButtons();
+}
+
+// Escape out of full screen leaves it; where the desktop player quits (Escape in a window, q),
+// the page pauses.
+let leftFullscreenAt = -Infinity;
+function escape(quits) {
+  // A browser that left full screen on this Escape itself may still hand it to the page.
+  if (!quits && performance.now() - leftFullscreenAt < 500) return;
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    if (!quits) return;
+  }
+  if (!want.playing) return;
+  want.playing = false;
+  updateButtons();
+}
+
 function seek(frame) {
   frame = Math.max(1, Math.min(FRAMES, frame | 0));
   if (run.active && !starting && frame > run.frame) {
@@ -679,19 +704,26 @@ function wire() {
   $('word-use').onclick = useWordShape;
   $('word-download').onclick = downloadWordShape;
 
-  // The show's keys, wherever the focus is but in a field that takes them itself: a focused
-  // button keeps Space and Enter, which press it.
+  // The show's keys, the desktop player's, wherever the focus is but in a field that takes them
+  // itself: a focused button keeps Space and Enter, which press it.
   document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.altKey || event.metaKey || $('error-dialog').open) return;
+    if (event.ctrlKey || event.metaKey || $('error-dialog').open) return;
+    const alt = event.altKey;
+    if (alt && event.key !== 'Enter') return;
     const target = event.target;
     if (target.matches('input:not([type=range]), select, textarea, [contenteditable]')) return;
-    if ((event.key === ' ' || event.key === 'Enter') && target.closest('button, a, summary')) return;
-    if (target.matches('input[type=range]') && event.key === 'ArrowRight') event.preventDefault();
+    if ((event.key === ' ' || event.key === 'Enter') && !alt && target.closest('button, a, summary')) return;
+    // Held down, Space and the full screen keys act once; the arrows go on stepping.
+    const once = !event.repeat;
     switch (event.key) {
-      case ' ': playOrPause(); break;
+      case ' ': if (once) playOrPause(); break;
       case 'ArrowRight': step(); break;
-      case 'f': case 'F': toggleFullscreen(); break;
+      case 'ArrowLeft': stepBack(); break;
       case 'Home': restart(); break;
+      case 'F11': case 'f': case 'F': if (once) toggleFullscreen(); break;
+      case 'Enter': if (!alt) return; if (once) toggleFullscreen(); break;
+      case 'Escape': escape(false); break;
+      case 'q': case 'Q': escape(true); break;
       default: return;
     }
     event.preventDefault();
@@ -710,7 +742,10 @@ function wire() {
   const others = new ResizeObserver(fitScreen);
   for (const id of ['controls', 'notes']) others.observe($(id));
   others.observe(document.querySelector('#player > header'));
-  document.addEventListener('fullscreenchange', fitScreen);
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement) leftFullscreenAt = performance.now();
+    fitScreen();
+  });
   requestAnimationFrame(function refresh() {
     want.paintWanted = true;
     requestAnimationFrame(refresh);

@@ -74,4 +74,20 @@ async function drop(page, list) {
   await page.dispatchEvent('#stage', 'drop', {dataTransfer: transfer});
 }
 
-module.exports = {shots, serve, launch, stopServers, openPage, canvasAt, drop};
+// For a test file: the served site and the browser, started before its tests and stopped after
+// them; `site.address` and `site.browser` once started.
+function servedSite() {
+  const {before, after} = require('node:test');
+  const site = {address: null, browser: null};
+  before(async () => {
+    site.address = await serve();
+    site.browser = await launch();
+  });
+  after(async () => {
+    if (site.browser) await site.browser.close();
+    stopServers();
+  });
+  return site;
+}
+
+module.exports = {shots, serve, launch, stopServers, openPage, canvasAt, drop, servedSite};
