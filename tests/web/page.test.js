@@ -6,25 +6,16 @@
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-const {shots, serve, launch, stopServers, openPage, canvasAt, drop} = require('./browser');
+const {shots, serve, openPage, canvasAt, drop, servedSite} = require('./browser');
 
-let address, browser;
-
-before(async () => {
-  address = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  stopServers();
-});
+// One server and one browser for the file's tests.
+const served = servedSite();
 
 const open = (query = '', viewport = {width: 1100, height: 1000}) =>
-  openPage(browser, address + query, {viewport});
+  openPage(served.browser, served.address + query, {viewport});
 
 test('?trace runs the whole show in the page and gives the sample trace', async () => {
   const page = await open('?trace');

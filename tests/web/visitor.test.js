@@ -8,23 +8,14 @@ const {execFileSync} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
-const {shots, serve, launch, stopServers, openPage, canvasAt, drop} = require('./browser');
+const {shots, serve, openPage, canvasAt, drop, servedSite} = require('./browser');
 
-let address, browser;
+// One server and one browser for the file's tests.
+const served = servedSite();
 
-before(async () => {
-  address = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  stopServers();
-});
-
-const open = (query = '', options = {}) => openPage(browser, address + query, options);
+const open = (query = '', options = {}) => openPage(served.browser, served.address + query, options);
 const frameOf = async (page) => Number(await page.getAttribute('#screen', 'data-frame'));
 
 test('a focused button does what it says on Space and Enter; the show keys act elsewhere', async () => {
@@ -159,7 +150,7 @@ test('?files=: only this site, and no fetched file over 256 MiB', async () => {
   for (const name of h.showFiles) fs.copyFileSync(path.join(h.assets, name), path.join(site, 'big', name));
   fs.truncateSync(path.join(site, 'big', 'c64.frm'), 256 * 1024 * 1024 + 2);
   const bigAddress = await serve(site);
-  const large = await openPage(browser, `${bigAddress}?files=big/`);
+  const large = await openPage(served.browser, `${bigAddress}?files=big/`);
   const row = large.locator('#file-table tr', {hasText: 'c64.frm'});
   await row.locator('text=refused: it is too large for the page (over 256 MiB)').waitFor({timeout: 30000});
   assert.strictEqual(await large.locator('#file-table tr.refused').count(), 1);
@@ -254,13 +245,13 @@ test('the show view: ?view=show and the toggle, the show image alone, the same p
 // way, and at the end the closing picture, which "Save frame" saves under its own number.
 for (const fps of ['0', '1e9', 'Infinity']) {
   test(`?fps=${fps}: drawn on the way, the closing picture at the end, saved as frame 1930`, async () => {
-    const page = await browser.newPage({viewport: {width: 1100, height: 1000}, acceptDownloads: true});
+    const page = await served.browser.newPage({viewport: {width: 1100, height: 1000}, acceptDownloads: true});
     await page.addInitScript(() => {
       window.drawnFrames = new Set();
       new MutationObserver(() => window.drawnFrames.add(document.getElementById('screen').dataset.frame))
           .observe(document, {subtree: true, attributes: true, attributeFilter: ['data-frame']});
     });
-    await page.goto(`${address}?fps=${fps}`);
+    await page.goto(`${served.address}?fps=${fps}`);
     const last = await canvasAt(page, 1930, 'ended');
     const closing = h.nativeFrame(h.assets, 1930);
     assert.strictEqual(h.differingPixels(last, closing), 0);
@@ -289,15 +280,15 @@ test('the icons are the show\'s own, and the page loads with no failed request',
   assert.deepStrictEqual([ico.readUInt16LE(2), ico.readUInt16LE(4), ico.readUInt32LE(18)], [1, 1, 22]);
   assert.ok(ico.subarray(22).equals(fs.readFileSync(path.join(h.source, 'web/icons/icon-32.png'))));
 
-  const page = await browser.newPage();
+  const page = await served.browser.newPage();
   const failed = [];
   page.on('response', (response) => { if (response.status() >= 400) failed.push(response.url()); });
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('console', (message) => { if (message.type() === 'error') failed.push(message.text()); });
-  await page.goto(address);
+  await page.goto(served.address);
   await page.waitForSelector('body[data-state="running"]');
   for (const file of ['favicon.ico', 'icons/icon-180.png', 'manifest.webmanifest']) {
-    assert.strictEqual((await page.request.get(address + file)).status(), 200, file);
+    assert.strictEqual((await page.request.get(served.address + file)).status(), 200, file);
   }
   assert.deepStrictEqual(failed, []);
   await page.close();
@@ -351,9 +342,9 @@ test('accessibility (axe-core): opened, paused, own files, the report box, the w
 });
 
 test('installable, and once visited it opens and runs the show with no network', async () => {
-  const context = await browser.newContext({viewport: {width: 1100, height: 1000}});
+  const context = await served.browser.newContext({viewport: {width: 1100, height: 1000}});
   const page = await context.newPage();
-  await page.goto(address);
+  await page.goto(served.address);
   await page.waitForSelector('body[data-state="running"]');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
   const cdp = await context.newCDPSession(page);
@@ -369,7 +360,7 @@ test('installable, and once visited it opens and runs the show with no network',
   const offline = await context.newPage();
   const problems = [];
   offline.on('pageerror', (error) => problems.push(error.message));
-  await offline.goto(`${address}?frame=383`);
+  await offline.goto(`${served.address}?frame=383`);
   assert.strictEqual(h.differingPixels(await canvasAt(offline, 383), h.nativeFrame(h.assets, 383)), 0);
   await offline.screenshot({path: path.join(shots, 'offline.png')});
   assert.deepStrictEqual(problems, []);
@@ -381,7 +372,7 @@ test('a new build replaces the cached site', async () => {
   const site = path.join(h.scratch, 'site-new');
   fs.cpSync(path.join(h.webBuild, 'site'), site, {recursive: true});
   const siteAddress = await serve(site);
-  const context = await browser.newContext();
+  const context = await served.browser.newContext();
   const page = await context.newPage();
   const cached = () => page.evaluate(async () => {
     const keys = await caches.keys();
