@@ -10,6 +10,7 @@
 
 #include "files/encoder.h"
 #include "files/encoder_system.h"
+#include "files/interrupt.h"
 #include "files/output.h"
 
 extern char** environ;
@@ -72,6 +73,8 @@ bool StartEncoder(const char* program, const std::vector<std::string>& arguments
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
+  // Held until the child is known, so that an interruption always ends it too.
+  HeldInterrupts held;
   const int failed =
       source < 0 ? errno : posix_spawnp(&pid, program, &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -260,10 +260,11 @@ int Record(const KitArguments& line) {
     return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
                     ExitNoFfmpeg);
 
+  // The line first: an interruption as the temporary appears already speaks of the video.
+  SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   Output output;
   std::string error;
   if (!output.Open(out, error)) return KitError(command, error, ExitCannotWrite);
-  SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   Encoder encoder;
   bool broken = false;
   int startCode = ExitCannotWrite;

@@ -53,9 +53,11 @@ cleanup() {
 }
 trap cleanup EXIT
 # :93 is ours; when another run of this test holds it, the next free one of :193, :293, ...
+# -noreset: a server whose last client left resets itself, and a client connecting meanwhile (the
+# next program of this script) is refused, which a loaded machine makes likely.
 for number in 93 193 293 393 493 593; do
   display=:$number
-  Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >xvfb.log 2>&1 &
+  Xvfb $display -screen 0 1280x1024x24 -nolisten tcp -noreset >xvfb.log 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb" 2>/dev/null || break
@@ -72,11 +74,13 @@ xdpyinfo >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits for the player's window and prints its id.
+# Waits for the player's window and prints its id: the window of this player, not one of the
+# last that the server may not have destroyed yet.
 window() {
   for _ in $(seq 100); do
-    id=$(xdotool search --name '^Zelvane' 2>/dev/null | head -n1 || true)
+    id=$(xdotool search --all --pid "$player" --name '^Zelvane' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return; }
+    kill -0 "$player" 2>/dev/null || fail "the player ended before its window showed"
     sleep 0.1
   done
   fail "no window"
@@ -138,9 +142,19 @@ await() {  # await DESCRIPTION TEST...: until the test holds for the window's ti
   for _ in $(seq 400); do
     t=$(title "$id" 2>/dev/null || true)
     "$@" && return
+    # A window gone from under its id: the player's window as it is now, if it has one.
+    [ -n "$t" ] || id=$(xdotool search --all --pid "$player" --name '^Zelvane' 2>/dev/null | head -n1 || true)
     sleep 0.05
   done
-  fail "$what: '$t'"
+  if kill -0 "$player" 2>/dev/null; then
+    fail "$what: '$t' (the player runs; its windows: $(xdotool search --pid "$player" 2>/dev/null | tr '\n' ' '))"
+  fi
+  set +e
+  wait "$player"
+  code=$?
+  set -e
+  player=
+  fail "$what: '$t' (the player ended with $code)"
 }
 is_paused() { [[ $t == *paused ]]; }
 at_frame() { is_paused && [ "$(frame_of "$t")" = "$1" ]; }

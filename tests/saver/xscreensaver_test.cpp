@@ -124,7 +124,7 @@ class XScreenSaverHack : public ScratchFolder {
       const std::string name = std::string(":").append(std::to_string(number));
       server_ = new Child({XVFB_PROGRAM, name, "-screen", "0",
                            std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
-                           "-nolisten", "tcp"},
+                           "-nolisten", "tcp", "-noreset"},
                           {}, "/dev/null");
       const auto end = Clock::now() + 15s;
       while (!display_ && server_->Running() && Clock::now() < end) {

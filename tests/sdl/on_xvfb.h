@@ -160,8 +160,9 @@ class OnXvfb : public ScratchFolder {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
+      // -noreset: a client connecting while the server resets after its last one left is refused.
       execlp(XVFB_PROGRAM, "Xvfb", name_.c_str(), "-screen", "0", screen_.c_str(), "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
