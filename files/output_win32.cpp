@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "files/output.h"
 #include "files/output_system.h"
 #include "files/system.h"
+#include "files/temporaries.h"
 
 bool NamesADescriptor(const std::string&) {
   return false;
@@ -46,7 +49,22 @@ void RemoveFile(int, const std::string& path) {
 
 void CloseFolder(int) {}
 
-void RemoveDeadTemporaries(int, const std::string&) {}
+void RemoveDeadTemporaries(int, const std::string& target) {
+  const std::string folder = FolderOf(target);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "*.part").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> dead;
+  do {
+    uint64_t process = 0, start = 0;
+    if (IsTemporaryOf(found.cFileName, target, process, start) && process != ProcessId() &&
+        !ProcessRuns(process, start))
+      dead.push_back(folder + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  // A live writer's file is open, and Windows deletes no open file.
+  for (const std::string& path : dead) _unlink(path.c_str());
+}
 
 bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   struct _stat64 info;

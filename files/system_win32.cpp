@@ -1,5 +1,7 @@
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 #include <cstring>
 
@@ -13,13 +15,35 @@ uint64_t ProcessId() {
   return static_cast<uint64_t>(_getpid());
 }
 
-// Temporaries of dead writers are not looked for on Windows: the names carry no start time.
-uint64_t ProcessStart() {
-  return 0;
+namespace {
+
+// When a process was made, in 100 ns steps since 1601; 0 where it cannot be read.
+uint64_t CreationOf(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-bool ProcessRuns(uint64_t, uint64_t) {
-  return true;
+}  // namespace
+
+uint64_t ProcessStart() {
+  static const uint64_t start = CreationOf(GetCurrentProcess());
+  return start;
+}
+
+bool ProcessRuns(uint64_t process, uint64_t start) {
+  if (process == 0 || process > 0xFFFFFFFFu) return true;
+  HANDLE handle =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  // No such process; one we may not look at is left alone.
+  if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+  const uint64_t actual = CreationOf(handle);
+  CloseHandle(handle);
+  if (ended) return false;
+  // A number since taken by another process; a start of 0 cannot be told apart.
+  return start == 0 || actual == 0 || actual == start;
 }
 
 int RemoveTemporaryFile(int, const char* name, int descriptor) {

@@ -162,8 +162,17 @@ running_past() { [[ $t != *paused ]] && (( $(frame_of "$t") > $1 )); }
 "$kit" play --fps 30 --scale 1 &
 player=$!
 id=$(window)
-sleep 0.5
-xdotool windowfocus --sync "$id" 2>/dev/null || true
+# Keys go where the focus is: to the player's window once it shows and has it (the server keeps
+# the focus of the last player's window, gone now, so none has it until then).
+for _ in $(seq 200); do
+  if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+    timeout 5 xdotool windowfocus "$id" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$id" ] && break
+  fi
+  sleep 0.1
+done
+[ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$id" ] || fail "the player's window never took the focus"
+sleep 0.3
 xdotool key space
 await "not paused" is_paused
 paused=$(frame_of "$t")
