@@ -63,7 +63,9 @@ void Close(Window* window);
 void Present(Window* window, const Picture& picture, Scaling scaling);
 
 // Waits up to `milliseconds` (0: only looks) for the next event; false when none came. Drawing
-// the kept picture again after a resize or an expose happens in here.
+// the kept picture again after a resize or an expose happens in here. In a browser it only looks
+// whatever `milliseconds` says (a page cannot wait in a call; its own loop paces it), and the page
+// places the picture anew by itself when the window changes.
 bool NextEvent(Window* window, Event& event, int milliseconds);
 
 void SetTitle(Window* window, const char* title);

@@ -1,8 +1,8 @@
-// The show's window in a web page. Presentations are composed into a 1,024 x 790 image for the
-// page's canvas, and after each frame the page says whether the show goes on at once, later
-// (pacing, pause, a turn of the browser's event loop) or ends: ending is the window's quit
-// message, so the show stops after its frame as it does when a desktop window is closed.
-// The page's side of these calls is web/page.js.
+// The show's window in a web page. Presentations are composed into a 1,024 x 790 image, which
+// the page shows in its viewer window (viewer_web.cpp), and after each frame the page says whether
+// the show goes on at once, later (pacing, pause, a turn of the browser's event loop) or ends:
+// ending is the window's quit message, so the show stops after its frame as it does when a desktop
+// window is closed. The page's side of these calls is web/page.js.
 #include "platform/web.h"
 
 #include <emscripten.h>
@@ -28,7 +28,6 @@ namespace {
 
 int Width = 0, Height = 0;       // the window's, as the show created it
 std::vector<uint32_t> Composed;  // 0x00RRGGBB
-std::vector<uint32_t> Rgba;      // bytes R, G, B, 255
 
 web::PresentHook Hook = nullptr;
 web::BeginHook Begin = nullptr;
@@ -54,8 +53,8 @@ void StartRun() {
   Drawing = QuitWanted = false;
 }
 
-const uint8_t* WindowRgba() {
-  return Rgba.empty() ? nullptr : reinterpret_cast<const uint8_t*>(Rgba.data());
+const uint32_t* WindowPixels() {
+  return Composed.empty() ? nullptr : Composed.data();
 }
 
 void SetPresentHook(PresentHook hook) {
@@ -76,7 +75,6 @@ WindowHandle CreateShowWindow(const char*, int, int, int width, int height) {
   Width = width;
   Height = height;
   Composed.assign(static_cast<size_t>(width) * height, 0u);
-  Rgba.assign(static_cast<size_t>(width) * height, 0xFF000000u);
   return &WindowToken;
 }
 
@@ -119,12 +117,6 @@ void PresentSurface(const PalettedImage& image, int x, int y) {
 void EndPresent(WindowHandle) {
   if (!MainGroup) return;
   ++Frame;
-  if (Drawing) {
-    for (size_t i = 0; i < Composed.size(); ++i) {
-      const uint32_t p = Composed[i];
-      Rgba[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-    }
-  }
   if (PageFrameShown(Frame, Drawing) != 0) QuitWanted = true;
 }
 

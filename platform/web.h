@@ -11,10 +11,10 @@ namespace web {
 // Clears the window and its frame count for a new run of the show.
 void StartRun();
 
-// The window as the page's canvas takes it: pixels of R, G, B, 255, rows top-down, of the size
-// the show created its window with, as it stood after the last frame the page asked to see; null
-// before the show has made its window.
-const uint8_t* WindowRgba();
+// The window's pixels, 0x00RRGGBB, rows top-down, of the size the show created its window with,
+// as they stood after the last frame the page asked to see; null before the show has made its
+// window. The page shows them in its viewer window (viewer.h).
+const uint32_t* WindowPixels();
 
 // Called for every picture presented, with its position in the window; null for none.
 using PresentHook = void (*)(const platform::PalettedImage& image, int x, int y);

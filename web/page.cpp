@@ -1,10 +1,12 @@
 // The page program: what the web page calls in the WebAssembly module. It runs the very same show
-// on the web window (platform/web.cpp) through the harness, traces it as the kit does, and makes
+// on the web window (platform/web.cpp) through the harness, shows its frames in the page's viewer
+// window (platform/viewer_web.cpp), traces it as the kit does, and makes
 // shapes from pictures with the kit's outline code, which the page uses for shapes made from a
 // typed word.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,12 +14,32 @@
 #include "harness/harness.h"
 #include "harness/trace_line.h"
 #include "outline/outline.h"
+#include "platform/viewer.h"
 #include "platform/web.h"
+#include "render/screen.h"
 #include "show/show.h"
 
 namespace {
 
 std::string Trace;
+std::vector<uint32_t> Black, Rgba;
+
+// The page's canvas as a viewer window, opened when first needed; null where the page has none.
+viewer::Window* PageWindow() {
+  static viewer::Window* window = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::string error;
+    if (viewer::Start("zelvane", 1, error)) {
+      viewer::WindowRequest request;
+      request.title = nullptr;  // the page keeps its own
+      window = viewer::Open(request, error);
+    }
+    if (!window) std::fprintf(stderr, "zelvane: %s\n", error.c_str());
+  }
+  return window;
+}
 
 }  // namespace
 
@@ -59,8 +81,44 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_show_file(int index) {
   return index >= 0 && index < count ? ShowFiles[index] : nullptr;
 }
 
+// Shows the window as the show last drew it, or with `showOnly` its top left, the show image, in
+// the page's window, or black in that size with `blank`.
+EMSCRIPTEN_KEEPALIVE void zelvane_present(int showOnly, int blank) {
+  viewer::Window* window = PageWindow();
+  if (!window) return;
+  viewer::Picture picture;
+  picture.width = showOnly ? ScreenWidth : ShowWindowWidth;
+  picture.height = showOnly ? ScreenHeight : ShowWindowHeight;
+  picture.rgb = web::WindowPixels();
+  picture.stride = ShowWindowWidth;
+  if (blank || !picture.rgb) {
+    Black.assign(static_cast<size_t>(picture.width) * picture.height, 0);
+    picture.rgb = Black.data();
+    picture.stride = static_cast<size_t>(picture.width);
+  }
+  viewer::Present(window, picture, viewer::Scaling::Whole);
+}
+
+EMSCRIPTEN_KEEPALIVE void zelvane_set_fullscreen(int on) {
+  if (viewer::Window* window = PageWindow()) viewer::SetFullscreen(window, on != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvane_is_fullscreen() {
+  const viewer::Window* window = PageWindow();
+  return window && viewer::IsFullscreen(window) ? 1 : 0;
+}
+
+// The whole window as the show last drew it, as bytes R, G, B, 255 (for saving a frame); null
+// before the show has made its window.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {
-  return web::WindowRgba();
+  const uint32_t* pixels = web::WindowPixels();
+  if (!pixels) return nullptr;
+  Rgba.resize(static_cast<size_t>(ShowWindowWidth) * ShowWindowHeight);
+  for (size_t i = 0; i < Rgba.size(); ++i) {
+    const uint32_t p = pixels[i];
+    Rgba[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+  }
+  return reinterpret_cast<const uint8_t*>(Rgba.data());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* zelvane_trace_text() {

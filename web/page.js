@@ -1,6 +1,8 @@
 // The page around the show's WebAssembly module. The module runs the show exactly as the desktop
 // does and, after every frame, asks this page whether to go on (platform/web.cpp): the page paces
-// the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts.
+// the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts. The
+// module shows the frames on the canvas, scaled to the room the page leaves it, and takes it to
+// full screen (its viewer window, platform/viewer_web.cpp).
 'use strict';
 
 // The show's facts, from the module once it is loaded (web/page.cpp, page_checks.cpp): its
@@ -19,7 +21,6 @@ const FOLDER = '/show', CHECKS = '/check';
 
 const $ = (id) => document.getElementById(id);
 const screen = $('screen');
-const context = screen.getContext('2d', {alpha: false});
 const params = new URLSearchParams(location.search);
 
 let zelvane = null;           // the module
@@ -187,50 +188,31 @@ function pace(frame, wake) {
 
 // --- drawing -----------------------------------------------------------------------------------
 
-// The window image as the module last drew it.
+// The whole window image as the module last drew it.
 function windowImage() {
-  const pixels = new Uint8ClampedArray(zelvane.HEAPU8.buffer, zelvane._zelvane_window_rgba(),
-                                       WIDTH * HEIGHT * 4);
+  // Made on asking, which may grow the module's memory: its buffer is taken after.
+  const rgba = zelvane._zelvane_window_rgba();
+  const pixels = new Uint8ClampedArray(zelvane.HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
   return new ImageData(pixels, WIDTH, HEIGHT);
 }
 
 function paint() {
-  drawWindow();
+  present(false);
   screen.dataset.frame = run.frame;
   ++shownCount;
 }
 
-// The canvas holds the whole window, or in the show view its top left: the show image.
-function drawWindow() {
-  context.putImageData(windowImage(), 0, 0, 0, 0, screen.width, screen.height);
+// The canvas shows the whole window, or in the show view its top left: the show image; black
+// with `blank`. As many whole device pixels per show pixel as fit beside the title, the controls
+// and the notes; where not even one CSS pixel fits (a phone), as much as fits. Never smoothed.
+function present(blank) {
+  zelvane._zelvane_present(view === 'show' ? 1 : 0, blank ? 1 : 0);
 }
 
 function setView(name) {
   view = name === 'show' ? 'show' : 'window';
-  const [width, height] = view === 'show' ? [SHOW_WIDTH, SHOW_HEIGHT] : [WIDTH, HEIGHT];
-  if (screen.width !== width || screen.height !== height) {
-    screen.width = width;
-    screen.height = height;
-    if (screen.dataset.frame) drawWindow();
-  }
+  present(!screen.dataset.frame);
   $('view').setAttribute('aria-pressed', String(view === 'show'));
-  fitScreen();
-}
-
-// As many whole device pixels per show pixel as fit beside the title, the controls and the
-// notes; where not even one fits (a phone), as much as fits. The canvas is never smoothed.
-function fitScreen() {
-  const stage = $('stage');
-  const full = document.fullscreenElement === stage;
-  const others = ['header', 'controls', 'notes'].reduce((sum, id) =>
-      sum + (id === 'header' ? document.querySelector('#player > header') : $(id)).offsetHeight, 0);
-  const width = stage.clientWidth, height = full ? stage.clientHeight : window.innerHeight - others;
-  let scale = Math.min(width / screen.width, height / screen.height);
-  if (!(scale > 0)) return;
-  const ratio = window.devicePixelRatio || 1;
-  if (scale >= 1) scale = Math.floor(scale * ratio) / ratio;
-  screen.style.width = `${screen.width * scale}px`;
-  screen.style.height = `${screen.height * scale}px`;
 }
 
 function showCounter(frame, note) {
@@ -308,8 +290,7 @@ function beginRun({target = null, playing = want.playing, tracing = false}) {
   writeFiles();
   clearReport();
   // A new window: black until its first frame.
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, screen.width, screen.height);
+  present(true);
   delete screen.dataset.frame;
   Object.assign(run, {active: true, frame: 0, wake: null, ending: false, ended: false,
                       failed: false, tracing});
@@ -381,7 +362,7 @@ function escape(quits) {
   // A browser that left full screen on this Escape itself may still hand it to the page.
   if (!quits && performance.now() - leftFullscreenAt < 500) return;
   if (document.fullscreenElement) {
-    document.exitFullscreen().catch(() => {});
+    zelvane._zelvane_set_fullscreen(0);
     if (!quits) return;
   }
   if (!want.playing) return;
@@ -662,8 +643,7 @@ function saveFrame() {
 // --- wiring ------------------------------------------------------------------------------------
 
 function toggleFullscreen() {
-  if (document.fullscreenElement) document.exitFullscreen();
-  else $('stage').requestFullscreen().catch(() => {});
+  zelvane._zelvane_set_fullscreen(document.fullscreenElement ? 0 : 1);
 }
 
 function wire() {
@@ -738,13 +718,8 @@ function wire() {
     document.body.classList.remove('dragging');
     takeFiles([...event.dataTransfer.files]);
   });
-  window.addEventListener('resize', fitScreen);
-  const others = new ResizeObserver(fitScreen);
-  for (const id of ['controls', 'notes']) others.observe($(id));
-  others.observe(document.querySelector('#player > header'));
   document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement) leftFullscreenAt = performance.now();
-    fitScreen();
   });
   requestAnimationFrame(function refresh() {
     want.paintWanted = true;
@@ -789,6 +764,7 @@ function speedFromUrl() {
 async function main() {
   $('status').textContent = 'loading';
   zelvane = await createZelvane({
+    canvas: screen,
     zelvaneWantsFrame: guarded(wantsFrame, 0),
     zelvaneFrameShown: (frame, drawn, wake) => {
       try {

@@ -1,6 +1,6 @@
 // The page as a visitor meets it, in Debian's Chromium: the keys on focused controls, a click on
 // the show, reduced motion, the files checked as they come and the report's English line,
-// the layout at three window sizes, the show view, the end of an unpaced run, ?files= and its
+// the layout at three window sizes, the show view, the canvas resized with the window, the end of an unpaced run, ?files= and its
 // limits, the icons.
 'use strict';
 const assert = require('node:assert');
@@ -240,6 +240,63 @@ test('the show view: ?view=show and the toggle, the show image alone, the same p
   assert.strictEqual(await page.getAttribute('#view', 'aria-pressed'), 'false');
   await page.close();
 });
+
+// The browser window resized under a paused frame, in either view, on screens of one and two
+// device pixels a CSS pixel: the canvas keeps the show's own pixels and is shown at the largest
+// whole number of device pixels a pixel that fits beside the title and the controls, or where not
+// even one CSS pixel a pixel fits, as large as fits.
+const resizes = [
+  {ratio: 1, steps: [[1100, 1000, 'window'], [2200, 1900, 'window'], [2200, 1000, 'window'],
+                     [2200, 1900, 'show'], [2200, 1000, 'show'], [700, 700, 'show'],
+                     [700, 700, 'window'], [1366, 900, 'window']]},
+  {ratio: 2, steps: [[1600, 1300, 'window'], [1600, 1300, 'show'], [600, 900, 'window']]},
+];
+for (const {ratio, steps} of resizes) {
+  test(`resized at ${ratio} device pixels a pixel: the same pixels, the largest whole scale that fits`,
+       async () => {
+    const [firstWidth, firstHeight] = steps[0];
+    const page = await open('?frame=383', {viewport: {width: firstWidth, height: firstHeight},
+                                           deviceScaleFactor: ratio});
+    await canvasAt(page, 383);
+    const whole = h.nativeFrame(h.assets, 383);
+    const image = Buffer.alloc(640 * 480 * 3);
+    for (let y = 0; y < 480; ++y) whole.copy(image, y * 640 * 3, y * 1024 * 3, (y * 1024 + 640) * 3);
+    for (const [width, height, view] of steps) {
+      await page.setViewportSize({width, height});
+      if ((await page.getAttribute('#view', 'aria-pressed') === 'true') !== (view === 'show')) {
+        await page.click('#view');
+      }
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const fit = await page.evaluate(() => {
+        const canvas = document.getElementById('screen'), stage = document.getElementById('stage');
+        const box = canvas.getBoundingClientRect();
+        const others = document.getElementById('player').offsetHeight - stage.offsetHeight;
+        return {size: [canvas.width, canvas.height], box: [box.width, box.height],
+                room: [stage.clientWidth, innerHeight - others], ratio: devicePixelRatio};
+      });
+      const where = `${width}x${height}, ${view}: ${JSON.stringify(fit)}`;
+      const size = view === 'show' ? [640, 480] : [1024, 790];
+      assert.deepStrictEqual(fit.size, size, where);
+      const scale = fit.box[0] / size[0];
+      assert.ok(Math.abs(fit.box[1] / size[1] - scale) < 0.01, `the aspect changed at ${where}`);
+      assert.ok(fit.box[0] <= fit.room[0] + 0.5 && fit.box[1] <= fit.room[1] + 0.5, `too large at ${where}`);
+      if (size[0] <= fit.room[0] && size[1] <= fit.room[1]) {
+        const device = scale * fit.ratio;
+        assert.ok(Math.abs(device - Math.round(device)) < 1e-6, `not a whole scale at ${where}`);
+        const larger = (Math.round(device) + 1) / fit.ratio;
+        assert.ok(size[0] * larger > fit.room[0] || size[1] * larger > fit.room[1],
+                  `a larger scale fits at ${where}`);
+      } else {
+        assert.ok(fit.room[0] - fit.box[0] < 1 || fit.room[1] - fit.box[1] < 1,
+                  `not as large as fits at ${where}`);
+      }
+      const shown = await canvasAt(page, 383);
+      assert.strictEqual(h.differingPixels(shown, view === 'show' ? image : whole), 0, where);
+    }
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
 
 // As fast as possible, or at rates no screen keeps up with: drawn at the screen's refreshes on the
 // way, and at the end the closing picture, which "Save frame" saves under its own number.

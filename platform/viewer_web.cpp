@@ -1,0 +1,292 @@
+// The viewer in a web page: the window is the element around the page's canvas (Module.canvas, else
+// the page's first canvas), the one that goes full screen; the canvas is where the picture goes
+// in it. The window's inside is that element's width and, out of full screen, the browser
+// window's height less what the element's neighbours in the page's flow take (the page's title
+// line and controls), so that nothing lies over the picture. Keys, clicks and pointer moves queue
+// up in the page until NextEvent takes them; a waiting NextEvent is impossible in a browser, so it
+// only looks.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/scaling.h"
+#include "platform/viewer.h"
+
+struct viewer::Window {
+  Scaling scaling = Scaling::Whole;
+  int width = 0, height = 0;  // of the picture shown
+  HeldPicture held;           // kept where the canvas holds the picture scaled (Sharp)
+  Scaler scaler;
+  std::vector<uint32_t> scaled;  // 0x00RRGGBB
+  std::vector<uint32_t> rgba;    // bytes R, G, B, 255 for the canvas
+};
+
+// The page's side. Events are [kind, key, alt, repeat, x, y] with the numbers of viewer::Event's
+// kinds and viewer::Key; at most a few hundred wait, the oldest going first.
+// clang-format off
+EM_JS(int, ViewerPage, (), { return typeof document === 'object' && typeof window === 'object'; });
+
+EM_JS(int, ViewerOpen, (const char* title), {
+  const canvas = Module.canvas || document.querySelector('canvas');
+  if (!canvas || !canvas.parentElement) return 0;
+  const stage = canvas.parentElement;
+  const v = {canvas, stage, context: canvas.getContext('2d', {alpha: false}), events: [],
+             undo: []};
+  Module.zelvaneViewer = v;
+  if (title) document.title = UTF8ToString(title);
+  const queue = (event) => {
+    const last = v.events[v.events.length - 1];
+    if (event[0] === 2 && last && last[0] === 2) v.events.pop();  // moves: only the latest
+    v.events.push(event);
+    if (v.events.length > 256) v.events.shift();
+  };
+  const keys = {' ': 1, ArrowLeft: 2, ArrowRight: 3, Home: 4, Enter: 5, Escape: 6, f: 7, F: 7,
+                q: 8, Q: 8, F11: 9};
+  const where = (event) => {
+    const box = stage.getBoundingClientRect();
+    return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+  };
+  const listen = (target, name, handler) => {
+    target.addEventListener(name, handler);
+    v.undo.push(() => target.removeEventListener(name, handler));
+  };
+  listen(document, 'keydown', (e) => queue([0, keys[e.key] || 0, e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0]));
+  listen(canvas, 'pointerdown', (e) => queue([1, 0, 0, 0, ...where(e)]));
+  listen(canvas, 'pointermove', (e) => queue([2, 0, 0, 0, ...where(e)]));
+  listen(window, 'pagehide', () => queue([3, 0, 0, 0, 0, 0]));
+  const fit = () => Module._zelvane_viewer_fit();
+  listen(window, 'resize', fit);
+  listen(document, 'fullscreenchange', fit);
+  const neighbours = new ResizeObserver(fit);
+  for (const other of stage.parentElement.children) if (other !== stage) neighbours.observe(other);
+  v.undo.push(() => neighbours.disconnect());
+  return 1;
+});
+
+EM_JS(void, ViewerClose, (), {
+  const v = Module.zelvaneViewer;
+  if (!v) return;
+  for (const undo of v.undo) undo();
+  delete Module.zelvaneViewer;
+});
+
+// The window's inside in CSS pixels, and device pixels per CSS pixel.
+EM_JS(void, ViewerArea, (double* area), {
+  const v = Module.zelvaneViewer;
+  const stage = v.stage;
+  let height = stage.clientHeight;
+  if (document.fullscreenElement !== stage) {
+    height = window.innerHeight;
+    for (const other of stage.parentElement.children) {
+      const position = getComputedStyle(other).position;
+      if (other !== stage && position !== 'absolute' && position !== 'fixed') height -= other.offsetHeight;
+    }
+  }
+  HEAPF64[area >> 3] = stage.clientWidth;
+  HEAPF64[(area >> 3) + 1] = height;
+  HEAPF64[(area >> 3) + 2] = window.devicePixelRatio || 1;
+});
+
+// The canvas made width x height, the pixels put in it, its size on the page set.
+EM_JS(void, ViewerDraw, (const uint8_t* rgba, int width, int height), {
+  const v = Module.zelvaneViewer;
+  if (v.canvas.width !== width || v.canvas.height !== height) {
+    v.canvas.width = width;
+    v.canvas.height = height;
+  }
+  v.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                       width, height), 0, 0);
+});
+
+EM_JS(void, ViewerSize, (double width, double height), {
+  const style = Module.zelvaneViewer.canvas.style;
+  style.width = `${width}px`;
+  style.height = `${height}px`;
+});
+
+EM_JS(int, ViewerTake, (int* event), {
+  const v = Module.zelvaneViewer;
+  if (!v || !v.events.length) return 0;
+  HEAP32.set(v.events.shift(), event >> 2);
+  return 1;
+});
+
+EM_JS(void, ViewerTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+EM_JS(void, ViewerFullscreen, (int on), {
+  const stage = Module.zelvaneViewer.stage;
+  if (on && document.fullscreenElement !== stage) stage.requestFullscreen().catch(() => {});
+  if (!on && document.fullscreenElement) document.exitFullscreen().catch(() => {});
+});
+
+EM_JS(int, ViewerIsFullscreen, (), {
+  const v = Module.zelvaneViewer;
+  return v && document.fullscreenElement === v.stage ? 1 : 0;
+});
+
+EM_JS(double, ScreenArea, (int height), {
+  return height ? window.screen.availHeight : window.screen.availWidth;
+});
+// clang-format on
+
+namespace viewer {
+namespace {
+
+Window* Opened = nullptr;
+
+struct Area {
+  double width = 0, height = 0, ratio = 1;
+};
+
+Area AreaNow() {
+  double values[3] = {0, 0, 1};
+  ViewerArea(values);
+  return {values[0], values[1], values[2] > 0 ? values[2] : 1};
+}
+
+void ToRgba(const uint32_t* pixels, size_t stride, int width, int height,
+            std::vector<uint32_t>& rgba) {
+  rgba.resize(static_cast<size_t>(width) * height);
+  uint32_t* out = rgba.data();
+  for (int r = 0; r < height; ++r) {
+    const uint32_t* in = pixels + static_cast<size_t>(r) * stride;
+    for (int c = 0; c < width; ++c) {
+      const uint32_t p = in[c];
+      *out++ = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
+  }
+}
+
+// The canvas's size on the page, and with Sharp its pixels, for the window as it is now. The
+// browser enlarges the canvas by repeating its pixels (the page's canvas is never smoothed), which
+// is what the scaler does for a whole factor, so a whole factor keeps the picture's own pixels in
+// the canvas. A picture that does not fit at one CSS pixel a pixel is reduced to fill the window,
+// not left at one device pixel a pixel, which on a phone would be a third of its screen.
+void Fit(Window& w) {
+  if (w.width <= 0 || w.height <= 0) return;
+  const Area area = AreaNow();
+  const double scale = std::min(area.width / w.width, area.height / w.height);
+  if (!(scale > 0)) return;
+  const int deviceWidth = static_cast<int>(std::floor(area.width * area.ratio));
+  const int deviceHeight = static_cast<int>(std::floor(area.height * area.ratio));
+  const Placement placed = Place(w.width, w.height, deviceWidth, deviceHeight, w.scaling);
+  if (w.scaling == Scaling::Sharp) {
+    if (placed.width <= 0 || placed.height <= 0) return;
+    w.scaled.assign(static_cast<size_t>(placed.width) * placed.height, 0);
+    Placement at = placed;
+    at.x = at.y = 0;
+    w.scaler.Draw(w.held.View(), at, w.scaled.data(), static_cast<size_t>(placed.width));
+    ToRgba(w.scaled.data(), static_cast<size_t>(placed.width), placed.width, placed.height, w.rgba);
+    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), placed.width, placed.height);
+    ViewerSize(placed.width / area.ratio, placed.height / area.ratio);
+    return;
+  }
+  if (scale >= 1 && placed.width >= w.width) {
+    const double factor = static_cast<double>(placed.width / w.width) / area.ratio;
+    ViewerSize(w.width * factor, w.height * factor);
+  } else {
+    ViewerSize(w.width * scale, w.height * scale);
+  }
+}
+
+}  // namespace
+
+bool Start(const char*, unsigned, std::string& error) {
+  if (ViewerPage()) return true;
+  error = "no web page here to show a window in";
+  return false;
+}
+
+bool UsableArea(int& width, int& height) {
+  if (!ViewerPage()) return false;
+  width = static_cast<int>(ScreenArea(0));
+  height = static_cast<int>(ScreenArea(1));
+  return width > 0 && height > 0;
+}
+
+Window* Open(const WindowRequest& request, std::string& error) {
+  if (Opened) {
+    error = "the page's window is open already";
+    return nullptr;
+  }
+  if (!ViewerOpen(request.title)) {
+    error = "the page has no canvas to show the window in";
+    return nullptr;
+  }
+  Opened = new Window;
+  if (request.width > 0 && request.height > 0) {
+    Opened->width = request.width;
+    Opened->height = request.height;
+    Opened->rgba.assign(static_cast<size_t>(request.width) * request.height, 0xFF000000u);
+    ViewerDraw(reinterpret_cast<const uint8_t*>(Opened->rgba.data()), request.width,
+               request.height);
+    Fit(*Opened);
+  }
+  if (request.fullscreen) ViewerFullscreen(1);
+  return Opened;
+}
+
+void Close(Window* window) {
+  if (!window) return;
+  ViewerClose();
+  if (window == Opened) Opened = nullptr;
+  delete window;
+}
+
+void Present(Window* window, const Picture& picture, Scaling scaling) {
+  Window& w = *window;
+  w.scaling = scaling;
+  w.width = picture.width;
+  w.height = picture.height;
+  if (scaling == Scaling::Sharp || picture.paletted) w.held.Keep(picture);
+  if (scaling == Scaling::Whole) {
+    if (picture.paletted) {
+      ToRgba(w.held.pixels.data(), static_cast<size_t>(w.held.width), w.width, w.height, w.rgba);
+    } else {
+      ToRgba(picture.rgb, picture.stride, w.width, w.height, w.rgba);
+    }
+    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), w.width, w.height);
+  }
+  Fit(w);
+}
+
+bool NextEvent(Window*, Event& event, int) {
+  int values[6] = {};
+  if (!ViewerTake(values)) return false;
+  event = Event{};
+  event.kind = static_cast<Event::Kind>(values[0]);
+  event.key = static_cast<Key>(values[1]);
+  event.alt = values[2] != 0;
+  event.repeat = values[3] != 0;
+  event.x = values[4];
+  event.y = values[5];
+  return true;
+}
+
+void SetTitle(Window*, const char* title) {
+  ViewerTitle(title);
+}
+
+void SetFullscreen(Window*, bool on) {
+  ViewerFullscreen(on ? 1 : 0);
+}
+
+bool IsFullscreen(const Window*) {
+  return ViewerIsFullscreen() != 0;
+}
+
+void InsideSize(const Window*, int& width, int& height) {
+  const Area area = AreaNow();
+  width = static_cast<int>(area.width);
+  height = static_cast<int>(std::max(0.0, area.height));
+}
+
+}  // namespace viewer
+
+// The page's events that change the window's size call back here.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvane_viewer_fit() {
+  if (viewer::Opened) viewer::Fit(*viewer::Opened);
+}
