@@ -1,7 +1,7 @@
 // The page as a visitor meets it, in Debian's Chromium: the keys on focused controls, a click on
 // the show, reduced motion, the files checked as they come and the report's English line,
-// the layout at three window sizes, the show view, the canvas resized with the window, the end of an unpaced run, ?files= and its
-// limits, the icons.
+// the layout at three window sizes, the show view, the canvas resized with the window, the end
+// of an unpaced run, ?files= and its limits, the icons.
 'use strict';
 const assert = require('node:assert');
 const {execFileSync} = require('node:child_process');
