@@ -53,7 +53,8 @@ EM_JS(int, ViewerOpen, (const char* title), {
     target.addEventListener(name, handler);
     v.undo.push(() => target.removeEventListener(name, handler));
   };
-  listen(document, 'keydown', (e) => queue([0, keys[e.key] || 0, e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0]));
+  listen(document, 'keydown',
+         (e) => queue([0, keys[e.key] || 0, e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0]));
   listen(canvas, 'pointerdown', (e) => queue([1, 0, 0, 0, ...where(e)]));
   listen(canvas, 'pointermove', (e) => queue([2, 0, 0, 0, ...where(e)]));
   listen(window, 'pagehide', () => queue([3, 0, 0, 0, 0, 0]));
@@ -82,7 +83,8 @@ EM_JS(void, ViewerArea, (double* area), {
     height = window.innerHeight;
     for (const other of stage.parentElement.children) {
       const position = getComputedStyle(other).position;
-      if (other !== stage && position !== 'absolute' && position !== 'fixed') height -= other.offsetHeight;
+      if (other !== stage && position !== 'absolute' && position !== 'fixed')
+        height -= other.offsetHeight;
     }
   }
   HEAPF64[area >> 3] = stage.clientWidth;
@@ -97,8 +99,8 @@ EM_JS(void, ViewerDraw, (const uint8_t* rgba, int width, int height), {
     v.canvas.width = width;
     v.canvas.height = height;
   }
-  v.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                       width, height), 0, 0);
+  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+  v.context.putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
 EM_JS(void, ViewerSize, (double width, double height), {
