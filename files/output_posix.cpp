@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,24 +103,62 @@ void CloseFolder(int folder) {
   if (folder >= 0) close(folder);
 }
 
-void RemoveDeadTemporaries(int folder, const std::string& target) {
+namespace {
+
+// What a folder held that may be a temporary (".NAME...part") when this process first wrote
+// into it: a command that writes many files into one folder (render) reads the folder once, not
+// once a file. A writer that was gone then is gone for good; one that ends later leaves its
+// temporaries to the next run.
+struct ReadFolder {
+  dev_t device;
+  ino_t inode;
+  std::vector<std::string> names;
+};
+std::mutex ReadFoldersHeld;
+std::vector<ReadFolder> ReadFolders;
+
+std::vector<std::string> PossibleTemporaries(int folder) {
+  std::vector<std::string> names;
   // A descriptor of its own to read the folder with (the held one may not allow reading).
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
+  if (listing < 0) return names;
   DIR* entries = fdopendir(listing);
   if (!entries) {
     close(listing);
-    return;
+    return names;
   }
-  std::vector<std::string> dead;
   while (const dirent* entry = readdir(entries)) {
-    uint64_t process = 0, start = 0;
-    if (IsTemporaryOf(entry->d_name, target, process, start) && process != ProcessId() &&
-        !ProcessRuns(process, start))
-      dead.emplace_back(entry->d_name);
+    const size_t length = std::strlen(entry->d_name);
+    if (entry->d_name[0] == '.' && length > 5 && !std::strcmp(entry->d_name + length - 5, ".part"))
+      names.emplace_back(entry->d_name);
   }
   closedir(entries);
-  for (const std::string& name : dead) unlinkat(folder, name.c_str(), 0);
+  return names;
+}
+
+}  // namespace
+
+void RemoveDeadTemporaries(int folder, const std::string& target) {
+  struct stat info;
+  if (fstat(folder, &info) != 0) return;
+  const std::lock_guard<std::mutex> lock(ReadFoldersHeld);
+  auto read = std::find_if(ReadFolders.begin(), ReadFolders.end(), [&](const ReadFolder& f) {
+    return f.device == info.st_dev && f.inode == info.st_ino;
+  });
+  if (read == ReadFolders.end())
+    read = ReadFolders.insert(ReadFolders.end(),
+                              ReadFolder{info.st_dev, info.st_ino, PossibleTemporaries(folder)});
+  std::vector<std::string>& names = read->names;
+  for (size_t i = 0; i < names.size();) {
+    uint64_t process = 0, start = 0;
+    if (IsTemporaryOf(names[i], target, process, start) && process != ProcessId() &&
+        !ProcessRuns(process, start)) {
+      unlinkat(folder, names[i].c_str(), 0);
+      names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
 }
 
 namespace {

@@ -214,16 +214,23 @@ bool IndexColours(const harness::Canvas& image, bool black, IndexedImage& indexe
     ++indexed.colours;
     return true;
   };
-  uint32_t last = Empty;
-  uint8_t lastIndex = 0;
+  // In front of the table, a direct-mapped cache of the colours met, so a pixel costs a look-up
+  // and no branch the processor cannot foresee. A colour is added to the palette only where it
+  // first appears, as the table says.
+  uint32_t cached[4096];
+  uint8_t cachedIndex[4096];
+  std::fill(std::begin(cached), std::end(cached), Empty);
   const size_t count = indexed.indices.size();
+  const uint32_t* pixels = image.pixels;
+  uint8_t* out = indexed.indices.data();
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = image.pixels[i] & 0xFFFFFF;
-    if (p != last) {
-      if (!add(p, lastIndex)) return false;
-      last = p;
+    const uint32_t p = pixels[i] & 0xFFFFFF;
+    const uint32_t slot = (p * 2654435761u) >> 20;
+    if (cached[slot] != p) {
+      if (!add(p, cachedIndex[slot])) return false;
+      cached[slot] = p;
     }
-    indexed.indices[i] = lastIndex;
+    out[i] = cachedIndex[slot];
   }
   if (black) {
     uint8_t index = 0;
@@ -253,23 +260,29 @@ void FramedIndexRow(const IndexedImage& image, const Framing& f, int row, uint8_
   std::memset(at, margin, static_cast<size_t>(out + f.width - at));
 }
 
+bool FramingHasMargins(const harness::Canvas& image, const Framing& framing) {
+  return framing.left > 0 || framing.top > 0 || framing.width > image.width * framing.scale ||
+         framing.height > image.height * framing.scale;
+}
+
+bool WriteIndexedPng(const std::string& path, const IndexedImage& indexed, const Framing& framing,
+                     std::string& error) {
+  PalettedPicture picture;
+  picture.width = framing.width;
+  picture.height = framing.height;
+  picture.palette = indexed.palette;
+  picture.colours = indexed.colours;
+  picture.row = [&](int row, uint8_t* out) { FramedIndexRow(indexed, framing, row, out); };
+  return WritePalettedPng(path, picture, error);
+}
+
 bool WriteFramedPicture(const std::string& path, const harness::Canvas& image,
                         const Framing& framing, std::string& error) {
   const char* format = PictureFormat(path);
   if (format && !std::strcmp(format, "png")) {
-    const bool margins = framing.left > 0 || framing.top > 0 ||
-                         framing.width > image.width * framing.scale ||
-                         framing.height > image.height * framing.scale;
     IndexedImage indexed;
-    if (IndexColours(image, margins, indexed)) {
-      PalettedPicture picture;
-      picture.width = framing.width;
-      picture.height = framing.height;
-      picture.palette = indexed.palette;
-      picture.colours = indexed.colours;
-      picture.row = [&](int row, uint8_t* out) { FramedIndexRow(indexed, framing, row, out); };
-      return WritePalettedPng(path, picture, error);
-    }
+    if (IndexColours(image, FramingHasMargins(image, framing), indexed))
+      return WriteIndexedPng(path, indexed, framing, error);
   }
   std::vector<uint8_t> rgb;
   FramedRgb(image, framing, rgb);

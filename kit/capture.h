@@ -64,6 +64,11 @@ struct IndexedImage {
 bool IndexColours(const harness::Canvas& image, bool black, IndexedImage& indexed);
 // Row `row` of the framed picture as indices, `framing.width` bytes.
 void FramedIndexRow(const IndexedImage& image, const Framing& framing, int row, uint8_t* out);
+// Whether the framed picture has black around the enlarged view (IndexColours' `black`).
+bool FramingHasMargins(const harness::Canvas& image, const Framing& framing);
+// Writes the framed picture of an indexed image as a paletted PNG, a band of rows at a time.
+bool WriteIndexedPng(const std::string& path, const IndexedImage& indexed, const Framing& framing,
+                     std::string& error);
 
 // Writes the framed picture to `path` in the format its name says (pictures/pictures.h); a PNG of
 // at most 256 colours paletted, a row at a time. Running out of memory throws std::bad_alloc.

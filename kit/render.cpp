@@ -32,10 +32,11 @@ constexpr KitOption RenderOptions[] = {
 };
 
 // PNG encoding costs more than a frame of the show, so pictures are encoded on worker threads
-// (one per core) while the show runs on. A job is the view's image as the show composed it;
-// the worker enlarges and frames it a row at a time as it encodes, so the memory held is a few
-// frames of the view whatever the scale (except for an RGB picture, of more than 256 colours,
-// which is made whole: held to a budget).
+// (one per core) while the show runs on. A job is the view's image as the show composed it, its
+// colours indexed on the show's thread (a quarter of the bytes of a copy of its pixels, and read
+// while they are fresh); the worker enlarges and frames it a row at a time as it encodes, so the
+// memory held is a few frames of the view whatever the scale (except for an RGB picture, of more
+// than 256 colours, which is copied and made whole: held to a budget).
 class PngWriters {
  public:
   PngWriters() {
@@ -54,10 +55,24 @@ class PngWriters {
 
   // Queues a picture; false once any picture has failed (the reason is printed).
   bool Add(std::string path, const harness::Canvas& image, const Framing& framing) {
-    Job job{std::move(path),
-            std::vector<uint32_t>(image.pixels,
-                                  image.pixels + static_cast<size_t>(image.width) * image.height),
-            image.width, image.height, framing};
+    Job job;
+    job.path = std::move(path);
+    job.width = image.width;
+    job.height = image.height;
+    job.framing = framing;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_.empty()) {
+        job.indexed.indices = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    job.paletted = IndexColours(image, FramingHasMargins(image, framing), job.indexed);
+    if (!job.paletted) {
+      job.indexed.indices = {};
+      job.pixels.assign(image.pixels,
+                        image.pixels + static_cast<size_t>(image.width) * image.height);
+    }
     const size_t size = job.Size();
     if (threads_.empty()) {
       held_ += size;
@@ -93,10 +108,12 @@ class PngWriters {
  private:
   struct Job {
     std::string path;
-    std::vector<uint32_t> pixels;
-    int width, height;
+    IndexedImage indexed;          // when paletted
+    std::vector<uint32_t> pixels;  // when not
+    int width = 0, height = 0;
     Framing framing;
-    size_t Size() const { return pixels.size() * 4; }
+    bool paletted = false;
+    size_t Size() const { return indexed.indices.size() + pixels.size() * 4; }
   };
 
   void Work() {
@@ -122,15 +139,19 @@ class PngWriters {
     std::string error;
     int code = 0;
     try {
-      if (!WriteFramedPicture(job.path, harness::Canvas{job.pixels.data(), job.width, job.height},
-                              job.framing, error))
-        code = ExitCannotWrite;
+      const bool written =
+          job.paletted ? WriteIndexedPng(job.path, job.indexed, job.framing, error)
+                       : WriteFramedPicture(
+                             job.path, harness::Canvas{job.pixels.data(), job.width, job.height},
+                             job.framing, error);
+      if (!written) code = ExitCannotWrite;
     } catch (const std::bad_alloc&) {
       error = "out of memory";
       code = ExitOutOfResources;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     held_ -= job.Size();
+    if (spare_.size() <= queued_) spare_.push_back(std::move(job.indexed.indices));
     roomy_.notify_one();
     if (code != 0 && !failed_) {
       failed_ = true;
@@ -147,6 +168,8 @@ class PngWriters {
   std::condition_variable ready_, roomy_;
   std::deque<Job> jobs_;
   std::vector<std::thread> threads_;
+  // Index buffers of written pictures, for the next: no fresh pages to fault in for each frame.
+  std::vector<std::vector<uint8_t>> spare_;
   static constexpr size_t Budget = size_t{512} << 20;
   size_t held_ = 0, queued_ = 2;
   bool closed_ = false, failed_ = false;

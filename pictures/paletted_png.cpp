@@ -1,8 +1,9 @@
-// PNG pictures of at most 256 colours (colour type 3), deflated by zlib a row at a time at its
-// fastest level: a third of the bytes of the RGB encoding to deflate, and no whole enlarged
+// PNG pictures of at most 256 colours (colour type 3), deflated by zlib a band of rows at a time
+// at its fastest level: a third of the bytes of the RGB encoding to deflate, and no whole enlarged
 // picture in memory. Every build makes the same bytes (zlib's deflate is the same everywhere).
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -19,19 +20,48 @@ void Put32(uint8_t* at, uint32_t value) {
   at[3] = static_cast<uint8_t>(value);
 }
 
-// One chunk: length, type, data, CRC of type and data.
-bool WriteChunk(Output& out, const char* type, const uint8_t* data, size_t size,
-                std::string& error) {
-  uint8_t head[8], tail[4];
-  Put32(head, static_cast<uint32_t>(size));
-  std::memcpy(head + 4, type, 4);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, head + 4, 4);
-  if (size) crc = crc32(crc, data, static_cast<uInt>(size));
-  Put32(tail, static_cast<uint32_t>(crc));
-  return out.Write(head, sizeof head, error) && (!size || out.Write(data, size, error)) &&
-         out.Write(tail, sizeof tail, error);
-}
+// The file's bytes gathered in memory and written in a few large writes: a frame's picture is
+// usually one.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(Output& out) : out_(out) {}
+  // Opens a chunk of `type`; its data goes to Data()/Extend(), then Close() finishes it.
+  void Open(const char* type) {
+    start_ = bytes_.size();
+    bytes_.resize(start_ + 8);
+    std::memcpy(bytes_.data() + start_ + 4, type, 4);
+  }
+  uint8_t* Extend(size_t size) {
+    bytes_.resize(bytes_.size() + size);
+    return bytes_.data() + bytes_.size() - size;
+  }
+  // Drops `size` bytes of the end of the chunk's data (an unused reserve).
+  void Shrink(size_t size) { bytes_.resize(bytes_.size() - size); }
+  // Length and CRC of type and data.
+  void Close() {
+    const size_t size = bytes_.size() - start_ - 8;
+    Put32(bytes_.data() + start_, static_cast<uint32_t>(size));
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), bytes_.data() + start_ + 4, static_cast<uInt>(size + 4));
+    Put32(Extend(4), static_cast<uint32_t>(crc));
+  }
+  void Chunk(const char* type, const uint8_t* data, size_t size) {
+    Open(type);
+    if (size) std::memcpy(Extend(size), data, size);
+    Close();
+  }
+  // Writes what is gathered.
+  bool Flush(std::string& error) {
+    const bool written = bytes_.empty() || out_.Write(bytes_.data(), bytes_.size(), error);
+    bytes_.clear();
+    return written;
+  }
+
+ private:
+  Output& out_;
+  std::vector<uint8_t> bytes_;
+  size_t start_ = 0;
+};
 
 struct Deflater {
   z_stream stream{};
@@ -51,10 +81,10 @@ bool WritePalettedPng(const std::string& path, const PalettedPicture& picture, s
   uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 3, 0, 0, 0};
   Put32(header, static_cast<uint32_t>(picture.width));
   Put32(header + 4, static_cast<uint32_t>(picture.height));
-  if (!out.Write(Signature, sizeof Signature, error) ||
-      !WriteChunk(out, "IHDR", header, sizeof header, error) ||
-      !WriteChunk(out, "PLTE", picture.palette, static_cast<size_t>(picture.colours) * 3, error))
-    return false;
+  ChunkWriter file(out);
+  std::memcpy(file.Extend(sizeof Signature), Signature, sizeof Signature);
+  file.Chunk("IHDR", header, sizeof header);
+  file.Chunk("PLTE", picture.palette, static_cast<size_t>(picture.colours) * 3);
 
   Deflater deflater;
   if (deflateInit(&deflater.stream, 1) != Z_OK) throw std::bad_alloc();
@@ -62,38 +92,56 @@ bool WritePalettedPng(const std::string& path, const PalettedPicture& picture, s
   z_stream& z = deflater.stream;
   const size_t rowBytes = static_cast<size_t>(picture.width) + 1;
   // Rows go in with their filter byte: none, or "up" (all zeros, which deflate takes at once)
-  // for a row that repeats the one above, as an enlarged picture's rows do.
-  std::vector<uint8_t> row(rowBytes), above(rowBytes), zeros(rowBytes, 0), data(1 << 18);
-  zeros[0] = 2;
-  z.next_out = data.data();
-  z.avail_out = static_cast<uInt>(data.size());
-  // The deflated bytes go out as IDAT chunks of the buffer's size, and the rest at the end.
+  // for a row that repeats the one above, as an enlarged picture's rows do. They are gathered
+  // into bands of about 64 KiB for deflate, which takes a large piece faster than many small
+  // ones and makes the same bytes.
+  const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 16) / rowBytes));
+  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(bandRows)), above(rowBytes);
+  // The deflated bytes go out as IDAT chunks of this size, and the rest at the end.
+  constexpr size_t Idat = size_t{1} << 18;
+  auto openIdat = [&] {
+    file.Open("IDAT");
+    z.next_out = file.Extend(Idat);
+    z.avail_out = static_cast<uInt>(Idat);
+  };
   auto drain = [&] {
     if (z.avail_out > 0) return true;
-    if (!WriteChunk(out, "IDAT", data.data(), data.size(), error)) return false;
-    z.next_out = data.data();
-    z.avail_out = static_cast<uInt>(data.size());
+    file.Close();
+    if (!file.Flush(error)) return false;
+    openIdat();
     return true;
   };
-  for (int r = 0; r < picture.height; ++r) {
-    row[0] = 0;
-    picture.row(r, row.data() + 1);
-    const bool repeat = r > 0 && std::memcmp(row.data() + 1, above.data() + 1, rowBytes - 1) == 0;
-    z.next_in = repeat ? zeros.data() : row.data();
-    z.avail_in = static_cast<uInt>(rowBytes);
+  openIdat();
+  bool first = true;
+  for (int r = 0; r < picture.height;) {
+    const int rows = std::min(bandRows, picture.height - r);
+    for (int i = 0; i < rows; ++i, ++r) {
+      uint8_t* row = band.data() + rowBytes * static_cast<size_t>(i);
+      picture.row(r, row + 1);
+      const bool repeat = !first && std::memcmp(row + 1, above.data() + 1, rowBytes - 1) == 0;
+      if (repeat) {
+        std::memset(row, 0, rowBytes);
+        row[0] = 2;
+      } else {
+        row[0] = 0;
+        std::memcpy(above.data(), row, rowBytes);
+      }
+      first = false;
+    }
+    z.next_in = band.data();
+    z.avail_in = static_cast<uInt>(rowBytes * static_cast<size_t>(rows));
     while (z.avail_in > 0) {
       if (!drain()) return false;
       deflate(&z, Z_NO_FLUSH);
     }
-    if (!repeat) row.swap(above);
   }
   for (;;) {
     if (!drain()) return false;
     if (deflate(&z, Z_FINISH) == Z_STREAM_END) break;
   }
-  const size_t rest = data.size() - z.avail_out;
-  if ((rest && !WriteChunk(out, "IDAT", data.data(), rest, error)) ||
-      !WriteChunk(out, "IEND", nullptr, 0, error))
-    return false;
+  file.Shrink(z.avail_out);
+  file.Close();
+  file.Chunk("IEND", nullptr, 0);
+  if (!file.Flush(error)) return false;
   return out.Commit(error);
 }
