@@ -380,6 +380,25 @@ TEST_F(KitRobustness, TemporariesOfDeadRunsAreRemovedByTheNextRun) {
   EXPECT_EQ(Temporaries(folder_).size(), 1u);
   EXPECT_EQ(RunKit({"frame", "2", "big.png"}).code, 0);
   EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  // render reads its folder once for all its pictures: the dead writers' temporaries of every
+  // picture go, the first's as the last's, and a live writer's stays.
+  fs::create_directory("out");
+  const std::string dead = "." + std::to_string(ended) + "-" + start + ".abcdef.part";
+  const std::string live = "." + self + "-" + start + ".abcdef.part";
+  const struct {
+    std::string name;
+    bool kept;
+  } rendered[] = {
+      {"out/.frame-0001.png" + dead, false},
+      {"out/.frame-0003.png" + dead, false},
+      {"out/.frame-0002.png" + live, true},
+  };
+  for (const auto& p : rendered) std::ofstream(p.name) << "half";
+  EXPECT_EQ(RunKit({"render", "out", "--to", "3"}).code, 0);
+  for (const auto& p : rendered) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(fs::exists(p.name), p.kept);
+  }
 }
 
 // A working folder deeper than the system's 4,096-byte path limit: a relative output is written
