@@ -71,6 +71,7 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& indexed, const
                      std::string& error);
 
 // Writes the framed picture to `path` in the format its name says (pictures/pictures.h); a PNG of
-// at most 256 colours paletted, a row at a time. Running out of memory throws std::bad_alloc.
+// at most 256 colours paletted, a band of rows at a time. Running out of memory throws
+// std::bad_alloc.
 bool WriteFramedPicture(const std::string& path, const harness::Canvas& image,
                         const Framing& framing, std::string& error);

@@ -20,11 +20,15 @@ void Put32(uint8_t* at, uint32_t value) {
   at[3] = static_cast<uint8_t>(value);
 }
 
+// The deflated bytes go out as IDAT chunks of this size, and the rest at the end.
+constexpr size_t IdatSize = size_t{1} << 18;
+
 // The file's bytes gathered in memory and written in a few large writes: a frame's picture is
 // usually one.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(Output& out) : out_(out) {}
+  // Room for the chunks before the first IDAT, one IDAT and the end, so it never grows.
+  explicit ChunkWriter(Output& out) : out_(out) { bytes_.reserve(IdatSize + 1024); }
   // Opens a chunk of `type`; its data goes to Data()/Extend(), then Close() finishes it.
   void Open(const char* type) {
     start_ = bytes_.size();
@@ -97,12 +101,10 @@ bool WritePalettedPng(const std::string& path, const PalettedPicture& picture, s
   // ones and makes the same bytes.
   const int bandRows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 16) / rowBytes));
   std::vector<uint8_t> band(rowBytes * static_cast<size_t>(bandRows)), above(rowBytes);
-  // The deflated bytes go out as IDAT chunks of this size, and the rest at the end.
-  constexpr size_t Idat = size_t{1} << 18;
   auto openIdat = [&] {
     file.Open("IDAT");
-    z.next_out = file.Extend(Idat);
-    z.avail_out = static_cast<uInt>(Idat);
+    z.next_out = file.Extend(IdatSize);
+    z.avail_out = static_cast<uInt>(IdatSize);
   };
   auto drain = [&] {
     if (z.avail_out > 0) return true;
