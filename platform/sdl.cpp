@@ -3,6 +3,7 @@
 // into the window's own framebuffer and put on screen when the group ends.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -271,8 +272,17 @@ void ShowErrorReport(const char* text) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
+  // SDL's handlers turn an interrupt into a quit event, which nobody reads while the box is up:
+  // the system's own let a signal end the program at once, as the shell expects.
+  struct sigaction ending = {}, interrupt = {}, terminate = {};
+  ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
+  sigaction(SIGINT, &ending, &interrupt);
+  sigaction(SIGTERM, &ending, &terminate);
   // No owner window, as the runtime's report has it; returns when the user has closed it.
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Anwendungsfehler", text, nullptr);
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &terminate, nullptr);
 }
 
 }  // namespace platform

@@ -220,6 +220,38 @@ INSTANTIATE_TEST_SUITE_P(MissingShape, SdlReport,
                                            ReportCase{"kreis.frm", 255}),  // at the first turn
                          [](const auto& c) { return std::string(c.param.missing).substr(0, 5); });
 
+// A signal while the box is up ends the program at once, killed by it as the shell expects
+// (128 + the signal), rather than becoming a quit event that nobody reads until the box goes.
+struct SignalCase {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SdlReportSignal : public ShowOnXvfb, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SdlReportSignal, EndsTheProgramAtOnceWhileTheBoxIsUp) {
+  for (const char* missing : {"quorl.frm", "kreis.frm"}) {  // before the window, and after it
+    SCOPED_TRACE(missing);
+    CopySampleShow();
+    fs::remove(folder_ / missing);
+    ShowProcess& show = StartShow();
+    ASSERT_NE(FindWindow("Anwendungsfehler", std::chrono::seconds(60)), 0u)
+        << "no report box; stderr: " << show.Errors();
+    show.Signal(GetParam().number);
+    EXPECT_EQ(show.WaitForEnd(10s), 128 + GetParam().number);
+    EXPECT_FALSE(show.Running());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, SdlReportSignal,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"Interrupt", SIGINT}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 struct EndingCase {
   const char* name;
   void (*act)(Display* display, ShowProcess& show, Window window);
