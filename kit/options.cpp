@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,6 +17,11 @@ namespace {
 constexpr KitOption FolderOption =
     Text("--dir", "DIR", "read the show's files in DIR: the command runs as if started there");
 constexpr const char* FolderShort = "-C";
+
+// The arguments that name what a command writes.
+bool IsOutputArgument(const char* name) {
+  return !std::strcmp(name, "OUT") || !std::strcmp(name, "DIR");
+}
 
 bool IsHelp(const std::string& argument) {
   return argument == "-h" || argument == "--help";
@@ -314,6 +320,15 @@ std::optional<int> ReadKitCommandLine(const KitCommand& command, int argc, char*
           name,
           "cannot read the show's files in '" + std::string(folder) + "': " + failed.message(),
           ExitUsage);
+    // A relative output is taken in DIR, as the other names; its whole path is what every line
+    // about it then names, since the user gave it from another folder.
+    const std::filesystem::path here = std::filesystem::current_path(failed);
+    for (size_t i = 0; i < line.arguments_.size() && !failed; ++i) {
+      const std::filesystem::path given = line.arguments_[i];
+      if (!IsOutputArgument(command.arguments[i]) || given == "-" || given.is_absolute()) continue;
+      line.owned_.push_back(std::make_unique<std::string>((here / given).string()));
+      line.arguments_[i] = line.owned_.back()->c_str();
+    }
   }
   return std::nullopt;
 }

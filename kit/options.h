@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,7 @@ class KitArguments {
   const KitCommand* spec_ = nullptr;
   std::string command_;
   std::vector<const char*> arguments_;
+  std::vector<std::unique_ptr<std::string>> owned_;  // arguments rewritten by -C
   std::vector<long> numbers_;
   std::vector<const char*> texts_;
   std::vector<bool> flags_;

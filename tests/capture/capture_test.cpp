@@ -487,14 +487,28 @@ TEST_F(Capture, AnInterruptedRecordLeavesNoVideo) {
 
 TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
   std::ofstream("plain") << "a file, not a folder";
+  // Under -C a relative name is taken in the show's folder, and the line names the whole path.
+  fs::create_directory("show");
+  for (const char* name : ShowFiles) fs::copy_file(name, fs::path("show") / name);
+  std::ofstream("show/plain") << "a file, not a folder";
+  const std::string show = (fs::current_path() / "show").string();
   const struct {
-    const char* arguments;
-    const char* says;
-    const char* absent;
+    std::string arguments;
+    std::string says;
+    std::string absent;
   } cases[] = {
       {"frame 3 missing/x.png", "cannot write 'missing/x.png'", "missing"},
       {"render plain/out --to 2", "cannot make 'plain/out'", "plain/out"},
       {"record missing/x.mp4 --to 2", "cannot write 'missing/x.mp4'", "missing"},
+      {"frame 3 missing/x.png -C show", "cannot write '" + show + "/missing/x.png'",
+       "show/missing"},
+      {"render plain/out --to 2 --dir show", "cannot make '" + show + "/plain/out'",
+       "show/plain/out"},
+      {"record missing/x.mp4 --to 2 -C show", "cannot write '" + show + "/missing/x.mp4'",
+       "show/missing"},
+      // An absolute name stays as it was given.
+      {"frame 3 " + show + "/missing/x.png -C .", "cannot write '" + show + "/missing/x.png'",
+       "show/missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
