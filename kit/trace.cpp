@@ -1,4 +1,6 @@
 // trace: the show headless, one line per presented frame with checksums of what it showed.
+#include "harness/trace.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #include "harness/harness.h"
 #include "harness/show_files.h"
-#include "harness/trace_line.h"
 #include "kit/kit.h"
 #include "kit/options.h"
 
@@ -20,14 +21,8 @@ constexpr KitOption TraceOptions[] = {
 int Trace(const KitArguments& arguments) {
   const long limit = arguments.Number("--frames");
 
-  uint32_t background = 0;
   int failure = 0;
-  harness::FrameObserver observer;
-  observer.background = [&](long, const platform::PalettedImage& image) {
-    background = PixelCrc(image);
-  };
-  observer.shown = [&](const harness::FrameShown& frame) {
-    const std::string line = TraceLine(frame.number, frame.main, background);
+  const harness::FrameObserver observer = harness::TraceObserver([&](const std::string& line) {
     errno = 0;
     // A reader that went away (`trace | head -1` with SIGPIPE ignored) ends the run.
     if (std::printf("%s\n", line.c_str()) < 0 || std::ferror(stdout)) {
@@ -35,7 +30,7 @@ int Trace(const KitArguments& arguments) {
       return false;
     }
     return true;
-  };
+  });
   harness::Frames frames;
   if (limit) frames.to = limit;
   const int code = harness::ReportOutcome("trace", harness::RunShow(frames, observer));

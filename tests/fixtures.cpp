@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "harness/harness.h"
-#include "harness/trace_line.h"
+#include "harness/trace.h"
 #include "image/surface.h"
 #include "platform/headless.h"
 #include "show/show.h"
@@ -181,16 +181,11 @@ bool HasChildProcess(pid_t process) {
 
 ShowRun RunWholeShow(long frameLimit, std::function<void()> onFrame) {
   ShowRun run;
-  uint32_t background = 0;
-  harness::FrameObserver observer;
-  observer.background = [&](long, const platform::PalettedImage& image) {
-    background = PixelCrc(image);
-  };
-  observer.shown = [&](const harness::FrameShown& frame) {
+  const harness::FrameObserver observer = harness::TraceObserver([&](const std::string& line) {
     if (onFrame) onFrame();
-    run.lines.push_back(TraceLine(frame.number, frame.main, background));
+    run.lines.push_back(line);
     return true;
-  };
+  });
   harness::Frames frames;
   if (frameLimit) frames.to = frameLimit;
   ::testing::internal::CaptureStderr();

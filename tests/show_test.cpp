@@ -3,11 +3,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 #include "harness/harness.h"
+#include "harness/trace.h"
 #include "platform/headless.h"
 #include "show/state.h"
 #include "tests/fixtures.h"
@@ -56,6 +59,46 @@ TEST_F(WholeShow, MatchesTheRecordedTrace) {
   std::string joined;
   for (const std::string& line : run.lines) joined += line + "\n";
   EXPECT_EQ(joined, ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt"));
+}
+
+// The observer copied before the run (as RunShow's callers do) and asked for a few frames only:
+// each line carries its own frame's background, and false from the taker stops the run there.
+TEST_F(WholeShow, TraceObserverTracesTheWantedFramesAndStopsWhenTold) {
+  std::vector<std::string> recorded;
+  {
+    std::istringstream in(ReadText(fs::path(ZELVANE_TEST_DATA) / "sample-trace.txt"));
+    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+  }
+  ASSERT_EQ(recorded.size(), 1930u);
+  struct Case {
+    std::vector<long> wanted;
+    size_t stopAfter;  // lines taken before the taker says stop; 0: never
+    std::vector<long> traced;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, 0, {1, 2, 3}},
+      {{5, 255, 256, 1930}, 0, {5, 255, 256, 1930}},
+      {{}, 3, {1, 2, 3}},
+      {{7, 9, 11, 13}, 2, {7, 9}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    harness::FrameObserver observer = harness::TraceObserver([&](const std::string& line) {
+      lines.push_back(line);
+      return c.stopAfter == 0 || lines.size() < c.stopAfter;
+    });
+    if (!c.wanted.empty())
+      observer.wants = [&](long n) {
+        return std::find(c.wanted.begin(), c.wanted.end(), n) != c.wanted.end();
+      };
+    const harness::FrameObserver copy = observer;
+    observer = {};
+    EXPECT_EQ(harness::RunShow({}, copy).code, 0);
+    headless::ClearMessages();
+    std::vector<std::string> expected;
+    for (long n : c.traced) expected.push_back(recorded[static_cast<size_t>(n - 1)]);
+    EXPECT_EQ(lines, expected) << "from frame " << c.traced.front();
+  }
 }
 
 TEST_F(WholeShow, KitTracePrintsEveryFrame) {

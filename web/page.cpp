@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "harness/trace_line.h"
+#include "harness/trace.h"
 #include "outline/outline.h"
 #include "platform/viewer.h"
 #include "platform/web.h"

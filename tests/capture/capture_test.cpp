@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "harness/harness.h"
-#include "harness/trace_line.h"
+#include "harness/trace.h"
 #include "image/surface.h"
 #include "kit/exit_codes.h"
 #include "pictures/pictures.h"
