@@ -83,22 +83,27 @@ bool FindRefusedFile(std::string& file, std::string& problem) {
   return false;
 }
 
+std::string FailureSentence(const Outcome& outcome, const std::string& folder) {
+  if (!outcome.Failed()) return "";
+  if (outcome.file.empty()) return "the show failed in " + folder;
+  return "the show file '" + outcome.file + "' in " + folder + " " + outcome.problem;
+}
+
 int ReportOutcome(const char* command, const Outcome& outcome) {
   std::fflush(stdout);
   if (!outcome.Failed()) return outcome.code;
   std::error_code ignored;
-  const std::string folder = std::filesystem::current_path(ignored).string();
+  const std::string sentence =
+      FailureSentence(outcome, std::filesystem::current_path(ignored).string());
   if (outcome.file.empty()) {
-    std::fprintf(stderr, "zelvane-kit %s: the show failed in %s (see its report above)\n", command,
-                 folder.c_str());
+    std::fprintf(stderr, "zelvane-kit %s: %s (see its report above)\n", command, sentence.c_str());
     return outcome.code;
   }
   const std::string todo =
       outcome.problem == "is missing"
           ? "run the kit in a folder that holds the seven show files, such as " + SampleFolder()
           : "replace it with a good copy, such as the one in " + SampleFolder();
-  std::fprintf(stderr, "zelvane-kit %s: the show file '%s' in %s %s; %s\n", command,
-               outcome.file.c_str(), folder.c_str(), outcome.problem.c_str(), todo.c_str());
+  std::fprintf(stderr, "zelvane-kit %s: %s; %s\n", command, sentence.c_str(), todo.c_str());
   return outcome.code;
 }
 

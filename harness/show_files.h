@@ -20,6 +20,12 @@ bool Refuses(const char* name, std::string& problem);
 // show's own readers refuse, and why; false (both left alone) when they take all seven.
 bool FindRefusedFile(std::string& file, std::string& problem);
 
+// The sentence every driver says after a failed run, naming the show file it failed on: "the show
+// file 'quorl.frm' in FOLDER is missing", or "the show failed in FOLDER" when the show's readers
+// take all seven (the failure was of another kind); empty when the run did not fail. `folder` is
+// the folder as the reader knows it (a path, or "this folder"). Drivers add what to do.
+std::string FailureSentence(const Outcome& outcome, const std::string& folder);
+
 // After a run: flushes standard output and, after a failure, prints the line for
 // `zelvane-kit <command>` naming the file, the folder and what to do. Returns outcome.code.
 int ReportOutcome(const char* command, const Outcome& outcome);

@@ -12,6 +12,7 @@
 
 #include "platform/paletted.h"
 #include "platform/platform.h"
+#include "platform/text_win32.h"
 
 namespace platform {
 namespace {
@@ -37,21 +38,6 @@ struct PaletteBitmapInfo {
   BITMAPINFOHEADER header;
   RGBQUAD colors[256];
 };
-
-// The runtime's texts are UTF-8 in our sources; MessageBoxA reads the system's ANSI code page.
-std::string ToAnsi(const char* text) {
-  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-  if (wide <= 0) return text;
-  std::wstring utf16(static_cast<size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, utf16.data(), wide);
-  const int narrow =
-      WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (narrow <= 0) return text;
-  std::string ansi(static_cast<size_t>(narrow), '\0');
-  WideCharToMultiByte(CP_ACP, 0, utf16.c_str(), -1, ansi.data(), narrow, nullptr, nullptr);
-  ansi.resize(std::strlen(ansi.c_str()));
-  return ansi;
-}
 
 }  // namespace
 
@@ -149,8 +135,8 @@ void EndPresent(WindowHandle window) {
 }
 
 void ShowErrorReport(const char* text) {
-  MessageBoxA(nullptr, ToAnsi(text).c_str(), "Anwendungsfehler",
-              MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  // MessageBoxA, as the original: its text in the system's code page.
+  MessageBoxA(nullptr, Ansi(text).c_str(), "Anwendungsfehler", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace platform

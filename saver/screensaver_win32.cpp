@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "harness/show_files.h"
 #include "platform/headless.h"
+#include "platform/text_win32.h"
 #include "player/player.h"
 #include "saver/arguments.h"
 #include "saver/settings_win32.h"
 
 namespace {
 
-constexpr const wchar_t* Title = L"Zelvane screensaver";
+constexpr const char* Title = "Zelvane screensaver";
 
 const char* Usage =
     "zelvane.scr /s runs the screensaver, /p HWND draws its preview into the window HWND, /c or "
@@ -97,17 +99,20 @@ HWND PreviewWindow(HWND parent) {
                          nullptr);
 }
 
-// Our texts and the show's report are UTF-8; boxes take UTF-16.
-std::wstring Utf16(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-  return wide;
+void Complain(const std::string& text) {
+  platform::TextBox(nullptr, text, Title, MB_OK | MB_ICONERROR);
 }
 
-void Complain(const std::string& text) {
-  MessageBoxW(nullptr, Utf16(text).c_str(), Title, MB_OK | MB_ICONERROR);
+// After the show's own report: which file, in which folder, and where that folder comes from.
+void ComplainAboutFolder(const harness::Outcome& show, const std::wstring& folder) {
+  std::string sentence = harness::FailureSentence(show, platform::Utf8(folder));
+  sentence[0] = 'T';
+  const char* from = ReadShowFolder().empty()
+                         ? "That folder is zelvane.scr's own, as the screensaver's Show folder "
+                           "setting is empty"
+                         : "That folder is the screensaver's Show folder setting";
+  Complain(sentence + ".\n\n" + from +
+           ": set it in the screensaver's settings to a folder holding the seven show files.");
 }
 
 int Play(player::Settings settings) {
@@ -115,8 +120,7 @@ int Play(player::Settings settings) {
   // The show reads its files from the current folder.
   if (!SetCurrentDirectoryW(folder.c_str())) {
     if (settings.host) return 1;  // a preview has no room for a box
-    MessageBoxW(nullptr, (L"The show folder " + folder + L" cannot be opened.").c_str(), Title,
-                MB_OK | MB_ICONERROR);
+    Complain("The show folder " + platform::Utf8(folder) + " cannot be opened.");
     return 1;
   }
   settings.loop = true;
@@ -125,11 +129,12 @@ int Play(player::Settings settings) {
   // The show's own report, as zelvane.exe shows it; a preview has no room for a box.
   if (!settings.host)
     headless::SetReportHook([](const char* text) {
-      MessageBoxW(nullptr, Utf16(text).c_str(), L"Anwendungsfehler",
-                  MB_OK | MB_ICONERROR | MB_TASKMODAL);
+      platform::TextBox(nullptr, text, "Anwendungsfehler", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     });
   const player::Outcome outcome = player::Play("zelvane.scr", settings);
   if (!outcome.error.empty() && !settings.host) Complain(outcome.error);
+  if (outcome.error.empty() && outcome.show.Failed() && !settings.host)
+    ComplainAboutFolder(outcome.show, folder);
   return outcome.error.empty() ? outcome.code : 3;
 }
 

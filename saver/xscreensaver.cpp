@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/show_files.h"
 #include "player/player.h"
 #include "saver/arguments.h"
 #include "show/show.h"
@@ -126,9 +127,8 @@ int main(int argc, char** argv) {
     // After the show's own report: which file, in which folder.
     std::string files;
     for (const char* name : ShowFiles) files += std::string(files.empty() ? "" : ", ") + name;
-    Fail(outcome.show.file.empty()
-             ? "the show failed in " + folder + " (it needs " + files + ")"
-             : outcome.show.file + " in " + folder + " " + outcome.show.problem,
+    Fail(harness::FailureSentence(outcome.show, folder) +
+             (outcome.show.file.empty() ? " (it needs " + files + ")" : ""),
          1);
   }
   return outcome.code;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "harness/harness.h"
+#include "harness/show_files.h"
 #include "harness/trace.h"
 #include "platform/headless.h"
 #include "show/state.h"
@@ -131,6 +132,37 @@ TEST_F(WholeShow, KitTracePrintsEveryFrame) {
         std::system((std::string(ZELVANE_KIT) + " trace " + bad + " 2> /dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(code), 2) << bad;
   }
+}
+
+// Every driver's sentence after a failed run (the kit's line, the players' boxes, the hack's
+// line) comes from the run's outcome: the file its readers refuse, or only the folder.
+TEST_F(WholeShow, FailureSentenceNamesTheRefusedFileAndItsFolder) {
+  struct Case {
+    const char* remove;
+    const char* write;  // written with three bytes, an odd number
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, ""},
+      {"quorl.frm", nullptr, "the show file 'quorl.frm' in this folder is missing"},
+      {"01.bmp", nullptr, "the show file '01.bmp' in this folder is missing or cannot be read"},
+      {"mirevan.frm", nullptr, "the show file 'mirevan.frm' in this folder is missing"},
+      {nullptr, "kreis2.frm",
+       "the show file 'kreis2.frm' in this folder is empty or has an odd number of bytes"},
+  };
+  for (const Case& c : cases) {
+    CopySampleShow();
+    if (c.remove) fs::remove(c.remove);
+    if (c.write) Write(c.write, {1, 2, 3});
+    ::testing::internal::CaptureStderr();
+    const harness::Outcome outcome = harness::RunShow({}, {});
+    ::testing::internal::GetCapturedStderr();
+    headless::ClearMessages();
+    EXPECT_EQ(harness::FailureSentence(outcome, "this folder"), c.sentence);
+  }
+  harness::Outcome other;
+  other.code = 1;
+  EXPECT_EQ(harness::FailureSentence(other, "/shows"), "the show failed in /shows");
 }
 
 TEST_F(WholeShow, FailuresEndWithTheReportAfterThePresentedFrames) {

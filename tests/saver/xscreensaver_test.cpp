@@ -342,7 +342,7 @@ TEST_F(XScreenSaverHack, EndsWithTheShowsReportAndNamesTheFileAndFolderWhenAFile
   const std::regex report(
       "Exception EInOutError in Modul zelvane-saver bei [0-9A-F]{8}\\.\n"
       "Datei nicht gefunden\\.\n"
-      "zelvane-saver: quorl\\.frm in [^ ]+ is missing\n");
+      "zelvane-saver: the show file 'quorl\\.frm' in [^ ]+ is missing\n");
   EXPECT_TRUE(std::regex_match(ReadText(errors), report)) << ReadText(errors);
   EXPECT_NE(ReadText(errors).find(folder_.string()), std::string::npos);
 }
