@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "files/input.h"
+#include "platform/links.h"
 
 std::FILE* OpenRegularInput(const std::string& path, std::string& error) {
   // Non-blocking, so that a named pipe cannot stall the open.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  std::string refused;
+  const int descriptor =
+      platform::OpenFollowingLinks(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, refused);
   if (descriptor < 0) {
-    error = "cannot read '" + path + "': " + std::strerror(errno);
+    error = "cannot read '" + path +
+            "': " + (refused.empty() ? std::strerror(errno) : platform::RefusedLinkReason(refused));
     return nullptr;
   }
   struct stat info;

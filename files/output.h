@@ -3,7 +3,8 @@
 // so a failure or an interruption never leaves a part under the wanted name. `-` is standard
 // output; a device or a named pipe is written directly, as a stream. A link is followed: a link to
 // a regular file has its target replaced the same way (the link stays), a link to a device or
-// pipe is written through, a link to nothing is refused.
+// pipe is written through, a link to nothing is refused, and so is another user's link in a
+// shared folder (platform/links.h).
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include "files/output_system.h"
 #include "files/system.h"
 #include "files/temporaries.h"
+#include "platform/links.h"
 
 using files::Reason;
 
@@ -163,27 +164,6 @@ void RemoveDeadTemporaries(int folder, const std::string& target) {
 
 namespace {
 
-// Where a chain of links ends: each link's target taken relative to the link's own folder, so
-// a relative name stays relative (however deep the working folder). False with errno.
-bool FollowLinks(std::string& path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return false;
-    if (!S_ISLNK(info.st_mode)) return true;
-    std::vector<char> target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) >= target.size() - 1) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    const std::string next(target.data(), static_cast<size_t>(length));
-    path = next[0] == '/' ? next : FolderOf(path) + next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 // The folder `path` lies in, held open; -1 with errno.
 int OpenFolderOf(const std::string& path) {
   const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
@@ -216,6 +196,15 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
   }
   std::string target = name;
   if (present && S_ISLNK(info.st_mode)) {
+    // Checked link by link before anything is written through them. A chain may end in a
+    // descriptor's name (/dev/stdout), which the system follows on from there.
+    std::string followed = name, refused;
+    const bool ended = platform::FollowLinks(followed, refused);
+    const int why = errno;
+    if (!refused.empty()) {
+      error = "cannot write '" + name + "': " + platform::RefusedLinkReason(refused);
+      return false;
+    }
     if (stat(name.c_str(), &info) != 0) {
       error = "cannot write '" + name + "': " +
               (errno == ENOENT ? std::string("it is a link to a file that does not exist")
@@ -223,9 +212,12 @@ bool OpenNamedOutput(Output& out, const std::string& name, std::string& error) {
       return false;
     }
     // The link stays; a regular file it leads to is replaced beside itself.
-    if (S_ISREG(info.st_mode) && !FollowLinks(target)) {
-      error = "cannot write '" + name + "': " + Reason(errno);
-      return false;
+    if (S_ISREG(info.st_mode)) {
+      if (!ended) {
+        error = "cannot write '" + name + "': " + Reason(why);
+        return false;
+      }
+      target = followed;
     }
   }
   if (present && S_ISDIR(info.st_mode)) {

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/links.h"
+
 namespace {
 
 // The options every command has, and those of the commands that read the show's files.
@@ -313,8 +315,17 @@ std::optional<int> ReadKitCommandLine(const KitCommand& command, int argc, char*
         name, std::string("missing ") + command.arguments[line.arguments_.size()] + " (see --help)",
         ExitUsage);
   if (folder) {
+    std::string followed = folder, refused;
+    if (!platform::FollowLinks(followed, refused)) {
+      if (!refused.empty())
+        return KitError(name,
+                        "cannot read the show's files in '" + std::string(folder) +
+                            "': " + platform::RefusedLinkReason(refused),
+                        ExitCannotWrite);
+      followed = folder;
+    }
     std::error_code failed;
-    std::filesystem::current_path(folder, failed);
+    std::filesystem::current_path(followed, failed);
     if (failed)
       return KitError(
           name,

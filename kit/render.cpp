@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "kit/options.h"
 #include "pictures/pictures.h"
+#include "platform/links.h"
 
 namespace {
 
@@ -184,6 +185,12 @@ int Render(const KitArguments& line) {
   Framing framing;
   if (const std::optional<int> done = ReadFraming(line, framing)) return *done;
 
+  std::string followed = directory, refused;
+  if (!platform::FollowLinks(followed, refused) && !refused.empty())
+    return KitError(
+        command,
+        "cannot write in '" + std::string(directory) + "': " + platform::RefusedLinkReason(refused),
+        ExitCannotWrite);
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
   if (failed)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/links.h"
 #include "platform/platform.h"
 
 #if defined(__APPLE__)
@@ -72,7 +73,10 @@ int MissingCode(const char* name) {
 int OpenFileForReading(const char* name, File*& file) {
   file = nullptr;
   // Non-blocking, so that a named pipe in place of a show file cannot stall the open.
-  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Another user's link in a shared folder is refused as Windows refuses a file it may not read.
+  std::string refused;
+  const int descriptor = OpenFollowingLinks(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, refused);
+  if (!refused.empty()) return 5;
   if (descriptor < 0) {
     const int error = errno;
     // A Unix socket cannot be opened; like a folder or a pipe it is access denied.

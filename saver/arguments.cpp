@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -92,6 +94,13 @@ HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
   }
   parsed.target = root ? HackTarget::Root : HackTarget::OwnWindow;
   return parsed;
+}
+
+std::string HackShowFolder(const std::string& given) {
+  std::error_code error;
+  const std::filesystem::path path(given);
+  if (given.empty() || !std::filesystem::is_regular_file(path, error)) return given;
+  return path.has_parent_path() ? path.parent_path().string() : ".";
 }
 
 SaverArguments ParseSaverArguments(const std::vector<std::string>& arguments) {

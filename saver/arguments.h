@@ -32,6 +32,10 @@ struct HackArguments {
 HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
                                  const char* environmentWindow);
 
+// The folder to run the show in for -folder GIVEN: GIVEN itself, or the folder of a file it names
+// (XScreenSaver's settings pick files), "." for a bare file name; empty for an empty GIVEN.
+std::string HackShowFolder(const std::string& given);
+
 // A window id as X programs print them: decimal, or hexadecimal after 0x; 0 and junk are false.
 bool ParseWindowId(const std::string& text, unsigned long& window);
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,16 +77,6 @@ unsigned long RootOrVirtualRoot(const std::string& name) {
   return found;
 }
 
-// The show folder: DIR itself, or the folder of a file in it (XScreenSaver's settings pick files).
-std::string ShowFolder(const std::string& given) {
-  if (given.empty()) return ZELVANE_SAMPLE_DIR;
-  std::error_code error;
-  const std::filesystem::path path(given);
-  if (std::filesystem::is_regular_file(path, error) && path.has_parent_path())
-    return path.parent_path().string();
-  return given;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +97,8 @@ int main(int argc, char** argv) {
   }
   if (!arguments.display.empty()) setenv("DISPLAY", arguments.display.c_str(), 1);
 
-  const std::string folder = ShowFolder(arguments.folder);
+  const std::string folder =
+      arguments.folder.empty() ? ZELVANE_SAMPLE_DIR : HackShowFolder(arguments.folder);
   if (chdir(folder.c_str()) != 0)
     return Fail("cannot use the show folder " + folder + ": " + std::strerror(errno), 1);
 

@@ -301,6 +301,203 @@ TEST_F(KitRobustness, NamesThatLookLikeOptionsReachFfmpegAsNames) {
   EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
 }
 
+// --- links in shared folders -------------------------------------------------------------------
+
+// A link another user planted in a sticky folder everyone may write (/tmp) is not followed: the
+// kit would replace or read a file it was never given (as the system does where
+// fs.protected_symlinks is set, which applies to no link the kit follows itself). The user's own
+// links and the folder owner's are followed as anywhere else.
+TEST_F(KitRobustness, LinksOtherUsersPlantInSharedFoldersAreNotFollowed) {
+  if (geteuid() == NobodyUser) GTEST_SKIP() << "the links' other user is this one";
+  std::string error;
+  std::vector<uint8_t> rgb(40 * 40 * 3, 255);
+  for (int y = 10; y < 30; ++y) std::memset(&rgb[(y * 40 + 10) * 3], 0, 20 * 3);
+  ASSERT_TRUE(WritePng("picture.png", rgb.data(), 40, 40, error)) << error;
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const uid_t me = geteuid();
+  // `link` in shared/ leading to `target`, owned by `owner` (as if that user had made it).
+  const auto plant = [](const std::string& target, const std::string& link, uid_t owner) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << std::strerror(errno);
+  };
+  const auto refusal = [](const std::string& link) {
+    return "'" + link + "' is another user's link in a shared folder";
+  };
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner;
+    std::function<void()> plantLinks;
+    std::vector<std::string> arguments;
+    int code;
+    std::string says;      // in the one line of error; empty when it succeeds
+    const char* replaced;  // the file the command replaces, when it succeeds
+  } cases[] = {
+      {"another user's link as frame's output",
+       01777,
+       0,
+       [&] { plant("../victim.conf", "shared/frame.png", NobodyUser); },
+       {"frame", "3", "shared/frame.png"},
+       ExitCannotWrite,
+       refusal("shared/frame.png"),
+       nullptr},
+      {"one's own link is followed",
+       01777,
+       0,
+       [&] { plant("../victim.conf", "shared/frame.png", me); },
+       {"frame", "3", "shared/frame.png"},
+       0,
+       "",
+       "victim.conf"},
+      {"the folder owner's link is followed",
+       01777,
+       NobodyUser,
+       [&] { plant("../victim.conf", "shared/frame.png", NobodyUser); },
+       {"frame", "3", "shared/frame.png"},
+       0,
+       "",
+       "victim.conf"},
+      {"a folder that is sticky but not writable by all",
+       01775,
+       0,
+       [&] { plant("../victim.conf", "shared/frame.png", NobodyUser); },
+       {"frame", "3", "shared/frame.png"},
+       0,
+       "",
+       "victim.conf"},
+      {"a folder writable by all but not sticky",
+       0777,
+       0,
+       [&] { plant("../victim.conf", "shared/frame.png", NobodyUser); },
+       {"frame", "3", "shared/frame.png"},
+       0,
+       "",
+       "victim.conf"},
+      {"one's own link leading to another user's",
+       01777,
+       0,
+       [&] {
+         plant("../victim.conf", "shared/planted", NobodyUser);
+         plant("planted", "shared/frame.png", me);
+       },
+       {"frame", "3", "shared/frame.png"},
+       ExitCannotWrite,
+       refusal("shared/planted"),
+       nullptr},
+      {"another user's link to a device",
+       01777,
+       0,
+       [&] { plant("/dev/null", "shared/v.mkv", NobodyUser); },
+       {"record", "shared/v.mkv", "--to", "3"},
+       ExitCannotWrite,
+       refusal("shared/v.mkv"),
+       nullptr},
+      {"another user's link as render's folder",
+       01777,
+       0,
+       [&] { plant("..", "shared/frames", NobodyUser); },
+       {"render", "shared/frames/", "--to", "2"},
+       ExitCannotWrite,
+       refusal("shared/frames"),
+       nullptr},
+      {"another user's link as a shape's output",
+       01777,
+       0,
+       [&] { plant("../victim.conf", "shared/out.frm", NobodyUser); },
+       {"shape", "from-image", "picture.png", "shared/out.frm"},
+       ExitCannotWrite,
+       refusal("shared/out.frm"),
+       nullptr},
+      {"another user's link as a picture read",
+       01777,
+       0,
+       [&] { plant("../picture.png", "shared/in.png", NobodyUser); },
+       {"shape", "from-image", "shared/in.png", "out.frm"},
+       ExitBadInput,
+       refusal("shared/in.png"),
+       nullptr},
+      {"one's own link as a picture read",
+       01777,
+       0,
+       [&] { plant("../picture.png", "shared/in.png", me); },
+       {"shape", "from-image", "shared/in.png", "out.frm"},
+       0,
+       "",
+       "out.frm"},
+#ifdef ZELVANE_SHAPE_TEXT
+      {"another user's link as the font",
+       01777,
+       0,
+       [&] { plant(font, "shared/font.ttf", NobodyUser); },
+       {"shape", "from-text", "A", "out.frm", "--font", "shared/font.ttf"},
+       ExitBadInput,
+       refusal("shared/font.ttf"),
+       nullptr},
+#endif
+      {"another user's link as -C's folder",
+       01777,
+       0,
+       [&] { plant("..", "shared/show", NobodyUser); },
+       {"frame", "3", "f.png", "-C", "shared/show"},
+       ExitCannotWrite,
+       refusal("shared/show"),
+       nullptr},
+      {"one's own link as -C's folder",
+       01777,
+       0,
+       [&] { plant("..", "shared/show", me); },
+       {"frame", "3", "f.png", "-C", "shared/show"},
+       0,
+       "",
+       "f.png"},
+      {"another user's link as one of the show's files",
+       01777,
+       0,
+       [&] {
+         for (const char* name : ShowFiles) fs::copy_file(name, fs::path("shared") / name);
+         fs::remove("shared/01.bmp");
+         plant("../01.bmp", "shared/01.bmp", NobodyUser);
+       },
+       {"frame", "3", "../f.png", "-C", "shared"},
+       ExitShowFailed,
+       "01.bmp",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("victim.conf") << "keep me";
+    fs::create_directory("shared");
+    ASSERT_EQ(chmod("shared", c.folderMode), 0);
+    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    c.plantLinks();
+    KitLaunch launch;
+    launch.arguments = c.arguments;
+    const KitResult run = RunKit(launch, 60s);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == 0) {
+      const std::string made = ReadText(c.replaced);
+      if (fs::path(c.replaced).extension() == ".png") {
+        EXPECT_EQ(made.substr(1, 3), "PNG");
+      } else {
+        EXPECT_FALSE(made.empty());
+      }
+    } else {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      // The show's own failures are its report, then the kit's line.
+      if (c.code != ExitShowFailed) {
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+      }
+      EXPECT_EQ(ReadText("victim.conf"), "keep me");
+      EXPECT_FALSE(fs::exists("out.frm"));
+      EXPECT_FALSE(fs::exists("f.png"));
+      EXPECT_FALSE(fs::exists("frame-0001.png"));
+    }
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+    fs::remove_all("shared");
+    for (const char* made : {"out.frm", "f.png"}) fs::remove(made);
+  }
+}
+
 // --- folders that move, runs that die, folders too deep -----------------------------------------
 
 // The output's folder renamed while a command writes into it: the command fails, and what it had

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,32 @@ TEST(HackArguments, TakeTheSettingsOfXScreenSaversPage) {
   const HackArguments plain = ParseHackArguments({"--root", "--view", "window"}, "0x600008");
   EXPECT_FALSE(plain.fill);
   EXPECT_FALSE(plain.showOnly);
+}
+
+// XScreenSaver's settings pick a file: its folder is the show's, "." for a bare name.
+TEST(HackArguments, AFileNamesTheFolderItIsIn) {
+  namespace fs = std::filesystem;
+  const fs::path before = fs::current_path();
+  const fs::path scratch = fs::temp_directory_path() / "zelvane-hack-folder-test";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch / "show");
+  std::ofstream(scratch / "show" / "quorl.frm") << "x";
+  fs::current_path(scratch / "show");
+  const struct {
+    std::string given, folder;
+  } cases[] = {
+      {"quorl.frm", "."},
+      {"./quorl.frm", "."},
+      {"../show/quorl.frm", "../show"},
+      {(scratch / "show" / "quorl.frm").string(), (scratch / "show").string()},
+      {(scratch / "show").string(), (scratch / "show").string()},
+      {".", "."},
+      {"missing.frm", "missing.frm"},  // left for chdir to name what is wrong
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HackShowFolder(c.given), c.folder) << c.given;
+  fs::current_path(before);
+  fs::remove_all(scratch);
 }
 
 using T = HackTarget;
