@@ -28,7 +28,9 @@ inline __m128i Four(const uint32_t* colour, uint64_t v, int first) {
 // Eight pixels a step: their indices in one load, each looked up on its own, and written four at
 // a time where there are 16-byte registers. The plain one-pixel loop is slower: compilers turn it
 // into vectors built lane by lane (emulated gathers) with the stores still narrow.
-void ConvertRow(const uint8_t* in, uint32_t* out, int count, const uint32_t* colour) {
+}  // namespace
+
+void ConvertPalettedRow(const uint8_t* in, uint32_t* out, int count, const uint32_t colour[256]) {
   int c = 0;
   for (; c + 8 <= count; c += 8) {
     uint64_t v;
@@ -55,12 +57,14 @@ void ConvertRow(const uint8_t* in, uint32_t* out, int count, const uint32_t* col
   for (; c < count; ++c) out[c] = colour[in[c]];
 }
 
-void MakeColours(const PalettedImage& picture, uint32_t colour[256]) {
+void PaletteColours(const PalettedImage& picture, uint32_t colour[256]) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* e = picture.palette + i * 4;
     colour[i] = static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
   }
 }
+
+namespace {
 
 struct Box {
   int left, top, right, bottom;
@@ -81,9 +85,9 @@ void ConvertBox(const PalettedImage& picture, int x, int y, const uint32_t* colo
                 uint32_t* image, int imageWidth) {
   if (box.Empty()) return;
   for (int r = box.top; r < box.bottom; ++r)
-    ConvertRow(picture.pixels + static_cast<size_t>(r - y) * picture.rowBytes + (box.left - x),
-               image + static_cast<size_t>(r) * imageWidth + box.left, box.right - box.left,
-               colour);
+    ConvertPalettedRow(
+        picture.pixels + static_cast<size_t>(r - y) * picture.rowBytes + (box.left - x),
+        image + static_cast<size_t>(r) * imageWidth + box.left, box.right - box.left, colour);
 }
 
 }  // namespace
@@ -102,7 +106,7 @@ void DrawPalettedInGroup(PalettedGroup& group, const PalettedImage& picture, int
                   std::min(y + picture.height, group.imageHeight)};
   if (whole.Empty()) return;
   uint32_t colour[256];
-  MakeColours(picture, colour);
+  PaletteColours(picture, colour);
   Box copied{0, 0, 0, 0};
   for (int i = 0; i < group.count && !group.overflow; ++i) {
     const PalettedGroup::Placement& p = group.placed[i];
@@ -153,7 +157,7 @@ void DrawPaletted(const PalettedImage& picture, int x, int y, uint32_t* image, i
                   int imageHeight) {
   if (picture.bitsPerPixel != 8) return;
   uint32_t colour[256];
-  MakeColours(picture, colour);
+  PaletteColours(picture, colour);
   const Box whole{std::max(x, 0), std::max(y, 0), std::min(x + picture.width, imageWidth),
                   std::min(y + picture.height, imageHeight)};
   ConvertBox(picture, x, y, colour, whole, image, imageWidth);

@@ -13,6 +13,11 @@ namespace platform {
 void DrawPaletted(const PalettedImage& picture, int x, int y, uint32_t* image, int imageWidth,
                   int imageHeight);
 
+// An 8-bit picture's palette as 0x00RRGGBB colours, and one row of indices through it.
+void PaletteColours(const PalettedImage& picture, uint32_t colour[256]);
+void ConvertPalettedRow(const uint8_t* indices, uint32_t* out, int count,
+                        const uint32_t colour[256]);
+
 // One group of presentations drawn into one image. A picture presented again in the group (the
 // show's background, three times) is converted once: of each repeat, what an earlier placement
 // already shows is copied from the image, as long as nothing has been drawn over it since. So a

@@ -26,6 +26,14 @@ inline uint32_t Blend2(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weight
   return ((redBlue + 0x800080u) >> 8 & 0xFF00FFu) | ((green + 0x8000u) >> 8 & 0x00FF00u);
 }
 
+// A row's pixels each `factor` times across.
+template <int Factor>
+void Repeat(const uint32_t* in, int count, uint32_t* out, int factor) {
+  const int k = Factor > 0 ? Factor : factor;
+  for (int c = 0; c < count; ++c)
+    for (int j = 0; j < k; ++j) out[c * k + j] = in[c];
+}
+
 }  // namespace
 
 Placement Place(int width, int height, int windowWidth, int windowHeight, Scaling scaling) {
@@ -77,9 +85,51 @@ void Scaler::Spans(int from, int to, std::vector<Span>& spans, std::vector<uint1
   }
 }
 
+// A whole enlargement (1 included) repeats pixels exactly, as the spans would: each row is
+// converted or copied once, straight into the target, and its first target row copied down.
+void Scaler::DrawWhole(const Picture& picture, int factor, uint32_t* target, size_t targetStride) {
+  uint32_t colour[256];
+  if (picture.paletted) platform::PaletteColours(*picture.paletted, colour);
+  const int width = picture.width;
+  const size_t outBytes = static_cast<size_t>(width) * factor * 4;
+  if (factor > 1) line_.resize(static_cast<size_t>(width));
+  for (int r = 0; r < picture.height; ++r) {
+    uint32_t* out = target + static_cast<size_t>(r) * factor * targetStride;
+    const uint32_t* in = picture.rgb + static_cast<size_t>(r) * picture.stride;
+    if (picture.paletted) {
+      const uint8_t* indices =
+          picture.paletted->pixels + static_cast<size_t>(r) * picture.paletted->rowBytes;
+      uint32_t* line = factor == 1 ? out : line_.data();
+      platform::ConvertPalettedRow(indices, line, width, colour);
+      in = line;
+    }
+    switch (factor) {
+      case 1:
+        if (!picture.paletted) std::memcpy(out, in, outBytes);
+        break;
+      case 2:
+        Repeat<2>(in, width, out, factor);
+        break;
+      case 3:
+        Repeat<3>(in, width, out, factor);
+        break;
+      case 4:
+        Repeat<4>(in, width, out, factor);
+        break;
+      default:
+        Repeat<0>(in, width, out, factor);
+    }
+    for (int k = 1; k < factor; ++k) std::memcpy(out + k * targetStride, out, outBytes);
+  }
+}
+
 void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* target,
                   size_t targetStride) {
   if (placed.width <= 0 || placed.height <= 0 || picture.width <= 0 || picture.height <= 0) return;
+  const int factor = placed.width / picture.width;
+  if (factor >= 1 && placed.width == factor * picture.width &&
+      placed.height == factor * picture.height)
+    return DrawWhole(picture, factor, target, targetStride);
   if (picture.width != fromWidth_ || picture.height != fromHeight_ || placed.width != toWidth_ ||
       placed.height != toHeight_) {
     fromWidth_ = picture.width;
@@ -148,6 +198,13 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
 void HeldPicture::Keep(const Picture& picture) {
   width = picture.width;
   height = picture.height;
+  staying = nullptr;
+  if (picture.stays && !picture.paletted) {
+    staying = picture.rgb;
+    stayingStride = picture.stride;
+    std::vector<uint32_t>().swap(pixels);
+    return;
+  }
   pixels.resize(static_cast<size_t>(width) * height);
   if (picture.paletted) {
     platform::DrawPaletted(*picture.paletted, 0, 0, pixels.data(), width, height);

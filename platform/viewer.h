@@ -36,6 +36,9 @@ struct Picture {
   const uint32_t* rgb = nullptr;
   size_t stride = 0;
   const platform::PalettedImage* paletted = nullptr;
+  // The caller keeps `rgb`'s pixels as they are until its next Present, so the viewer draws them
+  // again from there (after a resize, say) instead of keeping a copy.
+  bool stays = false;
 };
 
 enum class Key { Other, Space, Left, Right, Home, Enter, Escape, F, Q, F11 };

@@ -192,7 +192,7 @@ void DrawRendered(Window& w) {
 }
 
 void Draw(Window& w) {
-  if (w.held.pixels.empty()) return;
+  if (w.held.Empty()) return;
   if (w.renderer) return DrawRendered(w);
   SDL_Surface* target = SDL_GetWindowSurface(w.window);
   if (!target) {

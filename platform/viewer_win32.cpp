@@ -63,7 +63,7 @@ Key KeyOf(WPARAM code) {
 // Draws the kept picture into the window's inside: all of it when its size changed, else only
 // where the picture goes.
 void Draw(Window& w, HDC context) {
-  if (w.held.pixels.empty()) return;
+  if (w.held.Empty()) return;
   RECT client{};
   GetClientRect(w.window, &client);
   const int width = client.right - client.left, height = client.bottom - client.top;

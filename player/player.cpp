@@ -130,6 +130,7 @@ class Session {
     return pace;
   }
   bool Interrupted() const { return interrupted_; }
+  harness::Canvas Canvas() { return images_[composing_].AsCanvas(); }
 
  private:
   void Show(const harness::FrameShown& frame) {
@@ -137,10 +138,13 @@ class Session {
     viewer::Picture picture;
     picture.rgb = image.pixels;
     picture.stride = static_cast<size_t>(image.width);
+    picture.stays = true;
     // The show's own picture is the window's top-left part.
     picture.width = settings_.view == View::Show ? frame.main.width : image.width;
     picture.height = settings_.view == View::Show ? frame.main.height : image.height;
     viewer::Present(window_, picture, settings_.scaling);
+    // The next frame goes into the other image: the viewer may draw this one again meanwhile.
+    if (image.pixels == images_[composing_].pixels.data()) composing_ ^= 1;
     const Clock::time_point now = Clock::now();
     times_.push_back(now);
     numbers_.push_back(frame.number);
@@ -249,6 +253,10 @@ class Session {
   int pointerX_ = 0, pointerY_ = 0;
   std::vector<Clock::time_point> times_;
   std::vector<long> numbers_;
+  // Where frames are composed, in turn: the one on screen stays as it is (viewer::Picture::stays).
+  harness::WindowImage images_[2] = {harness::ShowWindowImage(false),
+                                     harness::ShowWindowImage(false)};
+  int composing_ = 0;
 };
 
 }  // namespace
@@ -291,10 +299,9 @@ Outcome Play(const char* program, const Settings& settings) {
     return outcome;
   }
   Session session(settings, window);
-  harness::WindowImage image = harness::ShowWindowImage(false);
   harness::FrameObserver observer;
   observer.wants = [&](long number) { return session.Wanted(number); };
-  observer.canvas = [&] { return image.AsCanvas(); };
+  observer.canvas = [&] { return session.Canvas(); };
   observer.shown = [&](const harness::FrameShown& frame) { return session.Shown(frame); };
   for (;;) {
     session.BeginRun();

@@ -136,4 +136,98 @@ TEST(ScalingPaletted, TakesEachPixelThroughItsPalette) {
   EXPECT_EQ(target, (std::vector<uint32_t>{C, C, 0, 0, C, C, 0, 0, 0, 0, C, C, 0, 0, C, C}));
 }
 
+// Whole enlargements (1 included) take a path of their own: every target pixel must still be
+// its picture pixel, from 32-bit and 8-bit pictures alike, at widths that are no multiple of the
+// conversion's eight pixels a step and with rows further apart than the picture is wide.
+struct WholeCase {
+  const char* name;
+  int width, height, factor;
+  bool paletted;
+};
+
+// clang-format off
+const WholeCase WholeCases[] = {
+    {"SameSize",               13, 5, 1, false},
+    {"SameSizePaletted",       13, 5, 1, true},
+    {"TwicePaletted",          11, 3, 2, true},
+    {"ThreeTimes",              9, 4, 3, false},
+    {"FourTimesPaletted",       7, 2, 4, true},
+    {"FiveTimesPaletted",      17, 3, 5, true},
+    {"WindowImageRowsPaletted", 1024, 2, 1, true},
+};
+// clang-format on
+
+class WholeScaling : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeScaling, RepeatsEachPictureExactlyAndDrawsNothingElse) {
+  const WholeCase& c = GetParam();
+  const int pictureStride = c.width + 3;  // rows with unused pixels between them
+  std::vector<uint32_t> rgb(static_cast<size_t>(pictureStride) * c.height);
+  std::vector<uint8_t> indices(rgb.size());
+  uint8_t palette[1024];
+  uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (uint8_t& b : palette) b = static_cast<uint8_t>(next() >> 24);
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    indices[i] = static_cast<uint8_t>(next() >> 24);
+    rgb[i] = next() >> 8;
+  }
+  platform::PalettedImage image;
+  image.width = c.width;
+  image.height = c.height;
+  image.bitsPerPixel = 8;
+  image.rowBytes = pictureStride;
+  image.pixels = indices.data();
+  image.palette = palette;
+  viewer::Picture picture;
+  picture.width = c.width;
+  picture.height = c.height;
+  picture.rgb = rgb.data();
+  picture.stride = static_cast<size_t>(pictureStride);
+  if (c.paletted) picture.paletted = &image;
+  const auto pixel = [&](int x, int y) {
+    const size_t at = static_cast<size_t>(y) * pictureStride + x;
+    if (!c.paletted) return rgb[at];
+    const uint8_t* e = palette + indices[at] * 4;
+    return static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[1]) << 8 | e[0];
+  };
+  const int toWidth = c.width * c.factor, toHeight = c.height * c.factor;
+  const int stride = toWidth + 5;
+  std::vector<uint32_t> target(static_cast<size_t>(stride) * (toHeight + 2), 0xABCDEF);
+  viewer::Scaler scaler;
+  scaler.Draw(picture, viewer::Placement{2, 1, toWidth, toHeight}, target.data() + stride + 2,
+              static_cast<size_t>(stride));
+  for (int y = 0; y < toHeight + 2; ++y)
+    for (int x = 0; x < stride; ++x) {
+      const bool in = y >= 1 && y <= toHeight && x >= 2 && x < 2 + toWidth;
+      const uint32_t want = in ? pixel((x - 2) / c.factor, (y - 1) / c.factor) : 0xABCDEFu;
+      ASSERT_EQ(target[static_cast<size_t>(y) * stride + x], want) << "at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, WholeScaling, ::testing::ValuesIn(WholeCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// One scaler drawing whole and blended sizes in turn (a window resized back and forth) draws each
+// as a scaler new to it does.
+TEST(ScalingSizes, WholeAndBlendedInTurnAsFreshScalersDo) {
+  const std::vector<uint32_t> pixels = {A, B, White, Black, B, A};
+  viewer::Picture picture;
+  picture.width = 3;
+  picture.height = 2;
+  picture.rgb = pixels.data();
+  picture.stride = 3;
+  const viewer::Placement sizes[] = {{0, 0, 6, 4}, {0, 0, 5, 3}, {0, 0, 3, 2}, {0, 0, 5, 3},
+                                     {0, 0, 9, 6}, {0, 0, 2, 1}, {0, 0, 6, 4}};
+  viewer::Scaler shared;
+  for (const viewer::Placement& placed : sizes) {
+    std::vector<uint32_t> once(static_cast<size_t>(placed.width) * placed.height, 1);
+    std::vector<uint32_t> fresh = once;
+    shared.Draw(picture, placed, once.data(), static_cast<size_t>(placed.width));
+    viewer::Scaler scaler;
+    scaler.Draw(picture, placed, fresh.data(), static_cast<size_t>(placed.width));
+    EXPECT_EQ(once, fresh) << placed.width << " x " << placed.height;
+  }
+}
+
 }  // namespace
