@@ -26,18 +26,27 @@ namespace {
 
 const char* Help =
     "Usage: zelvane-window-bench [--runs N] [--kit PATH]\n"
+    "       zelvane-window-bench --kit PATH --share FRAMES\n"
     "\n"
     "Times, on the display in DISPLAY, N interleaved runs (default 5) of:\n"
-    "  show   the show on the files in the current folder, in its window, from the start of its\n"
-    "         process to its closing picture (the closing hold is timed apart)\n"
-    "  fill   a bare SDL2 loop: the same window and hints, 1,930 frames, each filling three\n"
-    "         rectangles of the window surface with a changing value (updated together), then\n"
-    "         one (updated alone), as the show presents its images\n"
-    "  copy   the same loop copying a changing 32-bit image into the rectangles instead\n"
-    "  play   with --kit: PATH play --fps 0, from its start to its exit, less its 1.5 s hold\n"
-    "and prints the best and the median seconds of each and their ratios to the fill loop, the\n"
-    "median frame (the median over the runs of each run's median time from one frame's last\n"
-    "update to the next one's: robust against a busy machine) and the closing hold.\n";
+    "  show     the show on the files in the current folder, in its window, from the start of\n"
+    "           its process to its closing picture (the closing hold is timed apart)\n"
+    "  fill     a bare SDL2 loop: the same window and hints, 1,930 frames, each filling three\n"
+    "           rectangles of the window surface with a changing value (updated together),\n"
+    "           then one (updated alone), as the show presents its images\n"
+    "  copy     the same loop copying a changing 32-bit image into the rectangles instead\n"
+    "  palette  a bare SDL2 loop that, for 1,930 frames, converts an 8-bit picture of the\n"
+    "           window's size through a palette into the whole window surface and updates it:\n"
+    "           what the paced player must do at least\n"
+    "  play     with --kit: PATH play --fps 0, from its start to its exit, less its 1.5 s hold\n"
+    "and prints the best and the median seconds of each and their ratios to the fill loop (and\n"
+    "play's to the palette loop), the median frame (the median over the runs of each run's median\n"
+    "time from one frame's last update to the next one's: robust against a busy machine) and the\n"
+    "closing hold.\n"
+    "\n"
+    "With --share: PATH play --fps 60 --fullscreen over the show's last FRAMES frames, once with\n"
+    "--scaling whole and once sharp, and prints the share of a core each took (its processor\n"
+    "time over its time less the closing hold) and the screen's size.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -152,6 +161,57 @@ Times RunBare(bool fill) {
   return times;
 }
 
+// palette: an 8-bit picture of the window's size through a palette into the whole surface.
+Times RunPalette() {
+  Times times;
+  FrameEnds.reserve(Frames);
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return times;
+  if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11"))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
+  if (!window) return times;
+  // Two pictures, so every frame writes different pixels; a palette of every colour kind.
+  std::vector<uint8_t> pictures[2];
+  uint32_t colour[256];
+  for (int i = 0; i < 256; ++i) colour[i] = static_cast<uint32_t>(i * 2654435761u >> 8) & 0xFFFFFF;
+  for (int k = 0; k < 2; ++k) {
+    pictures[k].resize(static_cast<size_t>(Width) * Height);
+    for (size_t i = 0; i < pictures[k].size(); ++i)
+      pictures[k][i] = static_cast<uint8_t>((i * 2246822519u >> 13) + k * 37);
+  }
+  SDL_Event event;
+  for (int f = 0; f < Frames; ++f) {
+    SDL_PollEvent(&event);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return times;
+    const uint8_t* in = pictures[f % 2].data();
+    for (int row = 0; row < Height; ++row) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                  static_cast<size_t>(row) * surface->pitch);
+      const uint8_t* line = in + static_cast<size_t>(row) * Width;
+      for (int c = 0; c < Width; ++c) out[c] = colour[line[c]];
+    }
+    SDL_UpdateWindowSurface(window);
+    times.groups += 1;
+    FrameEnds.push_back(Now());
+  }
+  times.lastUpdate = Now();
+  times.cpu = CpuSeconds();
+  times.frame = MedianFrame();
+  for (int i = 0; i < HoldPolls; ++i) SDL_PollEvent(&event);
+  times.end = Now();
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return times;
+}
+
+// A child's processor time, user and system.
+double ChildCpu(const rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // One contender in a child process; the times are relative to the fork.
 bool Child(int which, const char* kit, Times& times) {
   std::fflush(stdout);
@@ -163,12 +223,12 @@ bool Child(int which, const char* kit, Times& times) {
   if (pid < 0) return false;
   if (pid == 0) {
     close(channel[0]);
-    if (which == 3) {
+    if (which == 4) {
       dup2(open("/dev/null", 1), 1);
       execl(kit, kit, "play", "--fps", "0", static_cast<char*>(nullptr));
       _exit(127);
     }
-    const Times t = which == 0 ? RunShow() : RunBare(which == 1);
+    const Times t = which == 0 ? RunShow() : which == 3 ? RunPalette() : RunBare(which == 1);
     const bool ok = write(channel[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
     _exit(ok ? 0 : 1);
   }
@@ -181,12 +241,11 @@ bool Child(int which, const char* kit, Times& times) {
   wait4(pid, &status, 0, &usage);
   const double end = Now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  if (which == 3) {
+  if (which == 4) {
     times.lastUpdate = end - start - 1.5;
     times.end = end - start;
     times.groups = Frames;
-    times.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    times.cpu = ChildCpu(usage);
     return true;
   }
   if (n != static_cast<ssize_t>(sizeof got) || got.lastUpdate == 0) return false;
@@ -198,6 +257,50 @@ bool Child(int which, const char* kit, Times& times) {
   return true;
 }
 
+// The kit's player at 60 frames per second in full screen over the last `frames` frames: the
+// share of a core it takes (processor time over wall time, the closing hold left out).
+bool Share(const char* kit, long frames, const char* scaling, double& share) {
+  std::fflush(stdout);
+  const std::string from = std::to_string(Frames - frames + 1);
+  const double start = Now();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    dup2(open("/dev/null", 1), 1);
+    execl(kit, kit, "play", "--fps", "60", "--fullscreen", "--scaling", scaling, "--from",
+          from.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double seconds = Now() - start - 1.5;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || seconds <= 0) return false;
+  share = ChildCpu(usage) / seconds;
+  return true;
+}
+
+int PrintShares(const char* kit, long frames) {
+  int width = 0, height = 0;
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+      width = bounds.w;
+      height = bounds.h;
+    }
+    SDL_Quit();
+  }
+  for (const char* scaling : {"whole", "sharp"}) {
+    double share = 0;
+    if (!Share(kit, frames, scaling, share)) {
+      std::fprintf(stderr, "zelvane-window-bench: play --scaling %s failed\n", scaling);
+      return 1;
+    }
+    std::printf("share %s %dx%d %.4f\n", scaling, width, height, share);
+  }
+  return 0;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -207,7 +310,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long runs = 5;
+  long runs = 5, share = 0;
   const char* kit = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -223,14 +326,28 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--kit" && i + 1 < argc) {
       kit = argv[++i];
+    } else if (a == "--share" && i + 1 < argc) {
+      char* end = nullptr;
+      share = std::strtol(argv[++i], &end, 10);
+      if (*end || share < 1 || share > Frames) {
+        std::fprintf(stderr, "zelvane-window-bench: --share takes 1 to %d frames\n", Frames);
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "zelvane-window-bench: unknown argument '%s' (see --help)\n", argv[i]);
       return 2;
     }
   }
-  const int contenders = kit ? 4 : 3;
-  const char* names[4] = {"show", "fill", "copy", "play"};
-  std::vector<double> toLast[4], hold[4], frame[4], cpu[4];
+  if (share) {
+    if (!kit) {
+      std::fprintf(stderr, "zelvane-window-bench: --share needs --kit\n");
+      return 2;
+    }
+    return PrintShares(kit, share);
+  }
+  const int contenders = kit ? 5 : 4;
+  const char* names[5] = {"show", "fill", "copy", "palette", "play"};
+  std::vector<double> toLast[5], hold[5], frame[5], cpu[5];
   for (long run = 0; run < runs; ++run) {
     for (int k = 0; k < contenders; ++k) {
       // Each run starts with another contender, so none always goes first.
@@ -254,18 +371,26 @@ int main(int argc, char** argv) {
   const double bareBest = *std::min_element(toLast[1].begin(), toLast[1].end());
   const double bareMedian = Median(toLast[1]);
   const double bareFrame = Median(frame[1]);
-  std::printf("%-6s %8s %8s %6s %6s %9s %6s %7s %7s\n", "", "best s", "median s", "ratio", "ratio",
+  std::printf("%-7s %8s %8s %6s %6s %9s %6s %7s %7s\n", "", "best s", "median s", "ratio", "ratio",
               "frame us", "ratio", "cpu s", "hold s");
   for (int k = 0; k < contenders; ++k) {
     const double best = *std::min_element(toLast[k].begin(), toLast[k].end());
     const double median = Median(toLast[k]);
-    std::printf("%-6s %8.3f %8.3f %6.2f %6.2f", names[k], best, median, best / bareBest,
+    std::printf("%-7s %8.3f %8.3f %6.2f %6.2f", names[k], best, median, best / bareBest,
                 median / bareMedian);
-    if (k < 3)
+    if (k < 4)
       std::printf(" %9.1f %6.2f", Median(frame[k]) * 1e6, Median(frame[k]) / bareFrame);
     else
       std::printf(" %9s %6s", "-", "-");
     std::printf(" %7.3f %7.3f\n", Median(cpu[k]), Median(hold[k]));
+  }
+  if (kit) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < toLast[4].size(); ++r) ratios.push_back(toLast[4][r] / toLast[3][r]);
+    std::printf("play / palette: median of the runs' ratios %.2f, best / best %.2f\n",
+                Median(ratios),
+                *std::min_element(toLast[4].begin(), toLast[4].end()) /
+                    *std::min_element(toLast[3].begin(), toLast[3].end()));
   }
   return 0;
 }
