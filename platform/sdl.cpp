@@ -146,14 +146,17 @@ WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int he
   // Closing the window is the window's destruction, not a quit request: the procedure decides.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 #endif
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  if (const char* drivers = x11::DriversWithoutWayland())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoDisplay(x11::NoDisplayReason(nullptr).c_str());
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (ShowsNothing(driver)) NoDisplay("SDL found none; is DISPLAY or WAYLAND_DISPLAY set?");
+  if (ShowsNothing(driver)) NoDisplay(x11::NoDisplayReason(driver).c_str());
   // X11's own shared-memory framebuffer is several times faster for us than SDL's default of a
   // texture through OpenGL, which without a GPU is a software rasteriser.
   if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Xlib's own end would run SDL_Quit, which waits for the dead connection for ever.
   x11::EndWhenDisplayIsLost("zelvane: the display was lost; the window is gone\n", 1);
+  x11::EndOnWindowErrors("zelvane", 1);
   // The runtime's orderly end; ending at once (the window's destruction) skips it.
   std::atexit(SDL_Quit);
   Window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);

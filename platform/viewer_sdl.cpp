@@ -292,14 +292,15 @@ bool Start(const char* program, unsigned lostCode, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A click pauses the player, also the one that gives the window the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (const char* drivers = x11::DriversWithoutWayland())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = "no display here (" + x11::NoDisplayReason(nullptr) + ")";
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (ShowsNothing(driver)) {
-    error =
-        std::string("no display here (SDL's video driver is '") + (driver ? driver : "none") + "')";
+    error = "no display here (" + x11::NoDisplayReason(driver) + ")";
     SDL_Quit();
     return false;
   }
@@ -308,6 +309,7 @@ bool Start(const char* program, unsigned lostCode, std::string& error) {
   if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   LostLine = std::string(program) + ": the display was lost; the window is gone\n";
   x11::EndWhenDisplayIsLost(LostLine.c_str(), lostCode);
+  x11::EndOnWindowErrors(program, lostCode);
   Started = true;
   return true;
 }

@@ -9,6 +9,11 @@
 #include <cstring>
 #define ZELVANE_X11_HEADERS
 #endif
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -43,39 +48,126 @@ void EndWhenDisplayIsLost(const char* line, unsigned code) {
   if (auto set = reinterpret_cast<SetHandler>(Xlib("XSetIOErrorHandler"))) set(DisplayLost);
 }
 
-bool WindowManagerRuns(void* handle) {
-  auto* display = static_cast<Display*>(handle);
-  using InternAtom = Atom (*)(Display*, const char*, Bool);
-  using RootWindow = Window (*)(Display*);
+namespace {
+
+std::string ErrorLine;
+unsigned ErrorCode = 1;
+
+int WindowError(Display* display, XErrorEvent* event) {
+  using ErrorText = int (*)(Display*, int, char*, int);
+  char text[160] = "";
+  if (auto describe = reinterpret_cast<ErrorText>(Xlib("XGetErrorText")))
+    describe(display, event->error_code, text, sizeof text);
+  char id[24];
+  std::snprintf(id, sizeof id, "0x%lx", event->resourceid);
+  const std::string line =
+      ErrorLine + " (X error: " + (text[0] ? text : "unknown") + ", resource " + id + ")\n";
+  const ssize_t written = write(2, line.data(), line.size());
+  (void)written;
+  platform::ExitProcessNow(ErrorCode);
+}
+
+// The one window a window's _NET_SUPPORTING_WM_CHECK names, or 0 (none, or the window is gone:
+// the request's error is taken by a handler of its own meanwhile).
+Window CheckWindowOf(Display* display, Window window, Atom check) {
   using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
                               unsigned long*, unsigned long*, unsigned char**);
   using Free = int (*)(void*);
-  auto intern = reinterpret_cast<InternAtom>(Xlib("XInternAtom"));
-  auto root = reinterpret_cast<RootWindow>(Xlib("XDefaultRootWindow"));
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  using Sync = int (*)(Display*, Bool);
   auto get = reinterpret_cast<GetProperty>(Xlib("XGetWindowProperty"));
   auto release = reinterpret_cast<Free>(Xlib("XFree"));
-  // Unknown: assume one, so that fullscreen is asked of it as usual.
-  if (!display || !intern || !root || !get || !release) return true;
-  // A window manager that follows the desktop conventions names its check window on the root.
+  auto set = reinterpret_cast<SetHandler>(Xlib("XSetErrorHandler"));
+  auto sync = reinterpret_cast<Sync>(Xlib("XSync"));
+  if (!get || !release || !set || !sync) return 0;
+  static bool failed;
+  failed = false;
+  sync(display, False);
+  const XErrorHandler before = set([](Display*, XErrorEvent*) {
+    failed = true;
+    return 0;
+  });
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", False);
-  const bool found = get(display, root(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-                     data && count == 1;
+  const bool got = get(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                       &after, &data) == Success;
+  sync(display, False);
+  set(before);
+  Window named = 0;
+  if (got && !failed && data && count == 1 && format == 32)
+    named = *reinterpret_cast<Window*>(data);
   if (data) release(data);
-  return found;
+  return named;
+}
+
+}  // namespace
+
+void EndOnWindowErrors(const char* program, unsigned code) {
+  ErrorLine = std::string(program) + ": the window is gone or cannot be drawn in";
+  ErrorCode = code;
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(Xlib("XSetErrorHandler"))) set(WindowError);
+}
+
+bool WindowManagerRuns(void* handle) {
+  auto* display = static_cast<Display*>(handle);
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using RootWindow = Window (*)(Display*);
+  auto intern = reinterpret_cast<InternAtom>(Xlib("XInternAtom"));
+  auto root = reinterpret_cast<RootWindow>(Xlib("XDefaultRootWindow"));
+  // Unknown: assume one, so that fullscreen is asked of it as usual.
+  if (!display || !intern || !root || !Xlib("XGetWindowProperty")) return true;
+  // A window manager that follows the desktop conventions names its check window on the root,
+  // and the check window names itself.
+  const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window named = CheckWindowOf(display, root(display), check);
+  return named != 0 && CheckWindowOf(display, named, check) == named;
 }
 
 #else
 
 void EndWhenDisplayIsLost(const char*, unsigned) {}
+void EndOnWindowErrors(const char*, unsigned) {}
 bool WindowManagerRuns(void*) {
   return true;
 }
 
 #endif
+
+const char* DriversWithoutWayland() {
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+  if (std::getenv("WAYLAND_SOCKET")) return nullptr;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) name = "wayland-0";
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  std::string socket = name;
+  if (name[0] != '/') {
+    if (!folder || folder[0] != '/') return "x11,kmsdrm";
+    socket = std::string(folder) + "/" + name;
+  }
+  struct stat info;
+  if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return nullptr;
+  return "x11,kmsdrm";
+#else
+  return nullptr;
+#endif
+}
+
+std::string NoDisplayReason(const char* driver) {
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if (forced && *forced)
+    return std::string("SDL's video driver is '") + (driver ? driver : "none") + "'";
+  std::string named[2];
+  int count = 0;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) named[count++] = std::string("the display '") + value + "' in " + variable;
+  }
+  if (count == 0) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  if (count == 1) return named[0] + " cannot be opened";
+  return "neither " + named[0] + " nor " + named[1] + " can be opened";
+}
 
 }  // namespace x11

@@ -2,6 +2,8 @@
 // (nothing here links Xlib itself). Where SDL draws through something else, these do nothing.
 #pragma once
 
+#include <string>
+
 namespace x11 {
 
 // From now on a lost connection to the X server (the server ended, the session closed) prints
@@ -9,7 +11,23 @@ namespace x11 {
 // through the atexit handlers, which wait for the dead connection.
 void EndWhenDisplayIsLost(const char* line, unsigned code);
 
-// Whether a window manager looks after the windows of SDL's display (`display`: its Display*).
+// From now on an X error (a window destroyed by another client, a window id that names a pixmap
+// or an input-only window) prints "PROGRAM: the window is gone or cannot be drawn in (...)" and
+// ends the process at once with `code`, instead of Xlib's report of the failed request and exit 1.
+void EndOnWindowErrors(const char* program, unsigned code);
+
+// Whether a window manager looks after the windows of SDL's display (`display`: its Display*):
+// the root names a check window, and that window names itself (a window manager that has gone
+// leaves the root's property behind, naming a window that no longer exists).
 bool WindowManagerRuns(void* display);
+
+// SDL's video drivers to try when no Wayland compositor can be reached (no WAYLAND_SOCKET, no
+// socket where WAYLAND_DISPLAY and XDG_RUNTIME_DIR say): all but Wayland's, whose library would
+// print its own complaint about XDG_RUNTIME_DIR. Null when Wayland may be there.
+const char* DriversWithoutWayland();
+
+// Why SDL found no display to show a window on, naming the display that could not be opened:
+// "the display ':7' in DISPLAY cannot be opened". `driver` is SDL's (null for none).
+std::string NoDisplayReason(const char* driver);
 
 }  // namespace x11

@@ -55,6 +55,8 @@ int Fail(const std::string& message, int code) {
 unsigned long RootOrVirtualRoot(const std::string& name) {
   Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
   if (!display) return 0;
+  // Children may go while they are looked at; the window found is checked where it is drawn in.
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Window root = DefaultRootWindow(display), found = root;
   const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
   Window rootReturn = 0, parent = 0, *children = nullptr;
@@ -73,6 +75,8 @@ unsigned long RootOrVirtualRoot(const std::string& name) {
     }
     if (children) XFree(children);
   }
+  XSync(display, False);
+  XSetErrorHandler(before);
   XCloseDisplay(display);
   return found;
 }

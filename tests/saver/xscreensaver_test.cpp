@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "tests/saver/screen_match.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -345,6 +347,70 @@ TEST_F(XScreenSaverHack, EndsWithTheShowsReportAndNamesTheFileAndFolderWhenAFile
       "zelvane-saver: the show file 'quorl\\.frm' in [^ ]+ is missing\n");
   EXPECT_TRUE(std::regex_match(ReadText(errors), report)) << ReadText(errors);
   EXPECT_NE(ReadText(errors).find(folder_.string()), std::string::npos);
+}
+
+// A window id that is no window to draw in, or one that goes while the hack draws: the hack's own
+// line and exit 3, as for a lost display, not Xlib's report of the failed request and exit 1.
+TEST_F(XScreenSaverHack, AWindowItCannotDrawInEndsInItsOwnLine) {
+  const Window root = DefaultRootWindow(display_);
+  const struct {
+    const char* what;
+    std::function<Window()> make;  // the window id handed over; 0 for -root
+    bool destroyWhileDrawing;
+  } cases[] = {
+      {"a pixmap", [&] { return XCreatePixmap(display_, root, 64, 64, 24); }, false},
+      {"an input-only window",
+       [&] {
+         const Window window = XCreateWindow(display_, root, 0, 0, 640, 480, 0, 0, InputOnly,
+                                             CopyFromParent, 0, nullptr);
+         XMapWindow(display_, window);
+         windows_.push_back(window);
+         return window;
+       },
+       false},
+      {"a window destroyed while it draws", [&] { return MakeWindow(0, 0, 1024, 790); }, true},
+      {"a virtual root naming a window that does not exist",
+       [&] {
+         const Window gone = XCreateSimpleWindow(display_, root, 0, 0, 8, 8, 0, 0, 0);
+         XDestroyWindow(display_, gone);
+         const Window desktop = MakeWindow(0, 0, 64, 64);
+         XChangeProperty(display_, desktop, XInternAtom(display_, "__SWM_VROOT", False), XA_WINDOW,
+                         32, PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
+         return Window{0};
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Window window = c.make();
+    XSync(display_, False);
+    const fs::path errors = folder_ / "errors.txt";
+    fs::remove(errors);
+    std::vector<std::string> command = {ZELVANE_SAVER, "-folder", folder_.string()};
+    if (window)
+      command.insert(command.end(), {"-window-id", std::to_string(window)});
+    else
+      command.push_back("-root");
+    Child hack(command, {"DISPLAY=" + displayName_, "XSCREENSAVER_WINDOW="}, errors);
+    if (c.destroyWhileDrawing) {
+      Expected at;
+      at.scale = 1;
+      at.areaWidth = at.width;
+      at.areaHeight = at.height;
+      ExpectShowAt(hack.Pid(), at, errors, false);
+      XDestroyWindow(display_, window);
+      XSync(display_, False);
+    }
+    const int status = hack.Wait(30000ms);
+    ASSERT_NE(status, -1) << "still running 30 s later";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "wait status " << status;
+    const std::regex line(
+        "zelvane-saver: the window is gone or cannot be drawn in \\(X error: [^\n]+\\)\n");
+    EXPECT_TRUE(std::regex_match(ReadText(errors), line)) << ReadText(errors);
+    for (Window made : windows_) XDestroyWindow(display_, made);
+    windows_.clear();
+    XSync(display_, False);
+  }
 }
 
 // The hack run as XScreenSaver runs it: found in the programs list, started when the screen is

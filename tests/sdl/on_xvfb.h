@@ -91,6 +91,7 @@ class ShowProcess {
     return code_;
   }
   std::string Errors() const { return ReadText(errors_); }
+  pid_t Pid() const { return pid_; }
 
  private:
   void Record(int status) {
