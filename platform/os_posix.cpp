@@ -149,7 +149,7 @@ void ExitProcessNow(unsigned code) {
 
 void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& offset) {
 #if defined(__EMSCRIPTEN__)
-  // WebAssembly code has no addresses; a return address is the call's offset in the .wasm file.
+  // WebAssembly code has no addresses; the runtime gives its raise site's number instead.
   offset = reinterpret_cast<uintptr_t>(address);
   WasmFileName(name, static_cast<int>(nameSize));
 #else

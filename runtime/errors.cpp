@@ -1,6 +1,7 @@
 #include "runtime/errors.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -26,32 +27,52 @@ namespace {
 // The raise helpers are never inlined, so their return address follows the raise site in the
 // caller. It may be the first byte of the next function: nothing follows a call that never
 // returns (on ARM64, s390x and RISC-V not even padding). The byte before it is in the call
-// itself, so the report names the raising function on every CPU.
-const void* CallSite(const void* returnAddress) {
-  return static_cast<const char*>(returnAddress) - 1;
-}
+// itself, so the report names the raising function on every CPU. WebAssembly has no return
+// address but what an engine's stack text gives, which differs between engines (WebKit's has
+// none), and the page's and the node kit's modules differ anyway: there the site's number.
+#if defined(__EMSCRIPTEN__)
+#define CALL_SITE(site) reinterpret_cast<const void*>(static_cast<uintptr_t>(RaiseSiteNumber(site)))
+#else
+#define CALL_SITE(site) \
+  (static_cast<void>(site), static_cast<const char*>(__builtin_return_address(0)) - 1)
+#endif
 
 }  // namespace
 
-[[noreturn]] __attribute__((noinline)) void RaiseInOutError(int code) {
-  throw RuntimeError{"EInOutError", InOutErrorText(code), CallSite(__builtin_return_address(0)),
-                     ErrorKind::InOut, code};
+uint32_t RaiseSiteNumber(const RaiseSite& site) {
+  const std::string_view path = site.file;
+  size_t from = path.find_last_of("/\\");
+  if (from != std::string_view::npos && from > 0) from = path.find_last_of("/\\", from - 1);
+  const std::string_view tail = from == std::string_view::npos ? path : path.substr(from + 1);
+  // CRC-32 (the trace's and PNG's polynomial), bit by bit: a few dozen bytes once a failure.
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : tail) {
+    crc ^= static_cast<unsigned char>(c == '\\' ? '/' : c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  return (crc & 0xFFFF0000u) | (site.line & 0xFFFFu);
 }
 
-[[noreturn]] __attribute__((noinline)) void RaiseFileOpenError(const char* fileName) {
+[[noreturn]] __attribute__((noinline)) void RaiseInOutError(int code, RaiseSite site) {
+  throw RuntimeError{"EInOutError", InOutErrorText(code), CALL_SITE(site), ErrorKind::InOut, code};
+}
+
+[[noreturn]] __attribute__((noinline)) void RaiseFileOpenError(const char* fileName,
+                                                               RaiseSite site) {
   throw RuntimeError{"EFOpenError",
                      std::string("Datei ") + fileName + " kann nicht geöffnet werden",
-                     CallSite(__builtin_return_address(0)), ErrorKind::FileOpen, 0};
+                     CALL_SITE(site), ErrorKind::FileOpen, 0};
 }
 
-[[noreturn]] __attribute__((noinline)) void RaiseReadError() {
-  throw RuntimeError{"EReadError", "Stream-Read-Fehler", CallSite(__builtin_return_address(0)),
-                     ErrorKind::Read, 0};
+[[noreturn]] __attribute__((noinline)) void RaiseReadError(RaiseSite site) {
+  throw RuntimeError{"EReadError", "Stream-Read-Fehler", CALL_SITE(site), ErrorKind::Read, 0};
 }
 
-[[noreturn]] __attribute__((noinline)) void RaiseNoExactValue(const std::string& what) {
-  throw RuntimeError{"ENoExactValue", "This build has no exact " + what,
-                     CallSite(__builtin_return_address(0)), ErrorKind::NoExactValue, 0};
+[[noreturn]] __attribute__((noinline)) void RaiseNoExactValue(const std::string& what,
+                                                              RaiseSite site) {
+  throw RuntimeError{"ENoExactValue", "This build has no exact " + what, CALL_SITE(site),
+                     ErrorKind::NoExactValue, 0};
 }
 
 RuntimeError OutOfMemoryError() {
@@ -59,9 +80,9 @@ RuntimeError OutOfMemoryError() {
                       0};
 }
 
-[[noreturn]] __attribute__((noinline)) void RaiseOutOfMemory() {
+[[noreturn]] __attribute__((noinline)) void RaiseOutOfMemory(RaiseSite site) {
   RuntimeError error = OutOfMemoryError();
-  error.address = CallSite(__builtin_return_address(0));
+  error.address = CALL_SITE(site);
   throw error;
 }
 

@@ -50,6 +50,29 @@ function parseReport(text) {
           after: match[5] || ''};
 }
 
+// The source line a browser build's report offset names (runtime/errors.cpp, RaiseSiteNumber:
+// the CRC-32 of the file's last two path parts over the line), as "shapes/shapes.cpp:14", when
+// that line raises; else null.
+function crc32(bytes) {  // zlib.crc32 is not in Node.js 18
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+function raiseSite(offset) {
+  const number = parseInt(offset, 16), line = number & 0xFFFF;
+  const files = spawnSync('git', ['ls-files', '*.cpp', '*.h'], {cwd: source, encoding: 'utf8'}).stdout;
+  for (const file of files.trim().split('\n')) {
+    const tail = file.split('/').slice(-2).join('/');
+    if ((crc32(Buffer.from(tail)) & 0xFFFF0000) >>> 0 !== (number & 0xFFFF0000) >>> 0) continue;
+    const text = fs.readFileSync(path.join(source, file), 'utf8').split('\n')[line - 1] || '';
+    if (/\bRaise[A-Za-z]+\(/.test(text)) return `${file}:${line}`;
+  }
+  return null;
+}
+
 // The native kit's window image after `frame`, as 1,024 x 790 RGB bytes.
 function nativeFrame(folder, frame) {
   const file = path.join(scratch, `frame-${++folders}.png`);
@@ -123,4 +146,4 @@ function differingPixels(a, b) {
 }
 
 module.exports = {source, webBuild, nativeKit, assets, showFiles, sampleTrace, scratch, showFolder,
-                  run, nativeTrace, webTrace, parseReport, nativeFrame, readPng, differingPixels};
+                  run, nativeTrace, webTrace, parseReport, raiseSite, nativeFrame, readPng, differingPixels};

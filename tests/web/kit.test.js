@@ -79,5 +79,6 @@ for (const [name, spoil] of spoilt) {
     const a = h.parseReport(native.err), b = h.parseReport(web.err);
     assert.deepStrictEqual([b.className, b.message, b.after], [a.className, a.message, a.after]);
     assert.strictEqual(b.module, 'zelvane-kit.wasm');
+    assert.ok(h.raiseSite(b.offset), `the offset ${b.offset} names no raise site`);
   });
 }

@@ -119,7 +119,8 @@ test('keys: Right steps a frame, Space plays and pauses, Home starts again', asy
 });
 
 // Spoilt files dropped on the page: the desktop's report, word for word as the native kit gives
-// it (module and offset are the page's own), or a show that runs on.
+// it (the module is the page's own, the offset the node kit's: the raise site's number, the
+// same in every engine), or a show that runs on.
 const dropped = [
   {name: 'quorl.frm', bytes: Buffer.from([1, 2, 3])},
   {name: '01.bmp', bytes: Buffer.from([66])},
@@ -150,6 +151,8 @@ for (const file of dropped) {
     const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, file.slot || file.name), file.bytes));
     const native = h.parseReport(h.nativeTrace(folder).err);
     assert.deepStrictEqual([shown.className, shown.message], [native.className, native.message]);
+    assert.strictEqual(shown.offset, h.parseReport(h.webTrace(folder).err).offset);
+    assert.ok(h.raiseSite(shown.offset), `the offset ${shown.offset} names no raise site`);
     assert.strictEqual(await page.getAttribute('body', 'data-state'), 'failed');
     await page.screenshot({path: path.join(shots, `report-${file.name}.png`)});
     // The page stays usable: OK closes the box, and the samples start the show again.
