@@ -430,7 +430,7 @@ test('a new build replaces the cached site', async () => {
   fs.cpSync(path.join(h.webBuild, 'site'), site, {recursive: true});
   const siteAddress = await serve(site);
   const context = await served.browser.newContext();
-  const page = await context.newPage();
+  let page = await context.newPage();
   const cached = () => page.evaluate(async () => {
     const keys = await caches.keys();
     const css = await (await caches.open(keys[keys.length - 1])).match('page.css');
@@ -442,14 +442,15 @@ test('a new build replaces the cached site', async () => {
   assert.strictEqual(first.keys.length, 1);
 
   fs.appendFileSync(path.join(site, 'page.css'), '\n/* the next build */\n');
-  const files = /const FILES = \[(.*)\];/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]
-      .split(', ').map((quoted) => quoted.slice(1, -1)).filter((file) => file !== './');
-  execFileSync('cmake', [`-DSITE=${site}`, `-DFILES=${files.join('|')}`,
-                         `-DTEMPLATE=${path.join(h.source, 'web/sw.js.in')}`,
-                         '-P', path.join(h.source, 'web/service_worker.cmake')]);
-  // The check for a new build that the browser makes on a later visit, made now.
+  const files = siteFiles(site);
+  writeServiceWorker(site, files);
+  // The check for a new build that the browser makes on a later visit, made now; the new build
+  // takes over once the old one's page is closed.
   await page.reload();
-  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await checkForNewBuild(page);
+  await page.close();
+  page = await context.newPage();
+  await page.goto(siteAddress);
   let now = first;
   for (let tries = 0; tries < 300 && (now.keys.length !== 1 || now.keys[0] === first.keys[0]); ++tries) {
     await page.waitForTimeout(100);
@@ -458,5 +459,92 @@ test('a new build replaces the cached site', async () => {
   assert.strictEqual(now.keys.length, 1);
   assert.notStrictEqual(now.keys[0], first.keys[0]);
   assert.match(now.css, /the next build/);
+  await context.close();
+});
+
+// sw.js for a site folder whose files were changed (web/service_worker.cmake, as the build runs it).
+function writeServiceWorker(site, files) {
+  execFileSync('cmake', [`-DSITE=${site}`, `-DFILES=${files.join('|')}`,
+                         `-DTEMPLATE=${path.join(h.source, 'web/sw.js.in')}`,
+                         '-P', path.join(h.source, 'web/service_worker.cmake')]);
+}
+function siteFiles(site) {
+  return /const FILES = \[(.*)\];/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1]
+      .split(', ').map((quoted) => quoted.slice(1, -1)).filter((file) => file !== './');
+}
+
+// The browser's check for a new sw.js, made now; resolves once a new worker is installed (or its
+// install failed) and tells whether one now waits or runs.
+function checkForNewBuild(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const active = registration.active;
+    await registration.update();
+    while (registration.installing) await new Promise((resolve) => setTimeout(resolve, 50));
+    return Boolean(registration.waiting) || registration.active !== active;
+  });
+}
+
+test('a deploy that copies sw.js first: the half-copied build is not cached, the whole one is', async () => {
+  const site = path.join(h.scratch, 'site-deploy');
+  fs.cpSync(path.join(h.webBuild, 'site'), site, {recursive: true});
+  const address = await serve(site);
+  // The next build, made beside it: the page's script, the module and its loader changed (a
+  // custom section at the end of the .wasm file is valid and ignored).
+  const next = path.join(h.scratch, 'site-deploy-next');
+  fs.cpSync(site, next, {recursive: true});
+  fs.appendFileSync(path.join(next, 'page.js'), '\n// the next build\n');
+  fs.appendFileSync(path.join(next, 'zelvane.js'), '\n// the next build\n');
+  fs.appendFileSync(path.join(next, 'zelvane.wasm'), Buffer.from([0, 5, 4, ...Buffer.from('next')]));
+  writeServiceWorker(next, siteFiles(next));
+  const sha256 = (file) => require('node:crypto').createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+  const built = (folder) => Object.fromEntries(['page.js', 'zelvane.js', 'zelvane.wasm', 'sw.js']
+      .map((file) => [file, sha256(path.join(folder, file))]));
+  const [old, fresh] = [built(site), built(next)];
+  // What the page's own origin serves it now (from the cache once a worker runs), and the cache.
+  const servedFiles = (page) => page.evaluate(async (names) => {
+    const hex = (d) => [...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    const out = {keys: await caches.keys()};
+    for (const name of names) {
+      out[name] = hex(await crypto.subtle.digest('SHA-256', await (await fetch(name)).arrayBuffer()));
+    }
+    return out;
+  }, ['page.js', 'zelvane.js', 'zelvane.wasm']);
+
+  const context = await served.browser.newContext();
+  let page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
+  const first = await servedFiles(page);
+  assert.strictEqual(first.keys.length, 1);
+
+  // sw.js first: the files it names are still the old build's, so no worker of the new one.
+  fs.copyFileSync(path.join(next, 'sw.js'), path.join(site, 'sw.js'));
+  assert.strictEqual(await checkForNewBuild(page), false, 'a worker installed from a half-copied build');
+  await page.close();
+  page = await context.newPage();
+  await page.goto(`${address}?frame=383`);
+  await canvasAt(page, 383);
+  const mixed = await servedFiles(page);
+  assert.deepStrictEqual(mixed, first, 'the page and its module are no longer one build');
+
+  // The rest copied: now the new build installs, and takes over once the old page is closed.
+  for (const file of ['page.js', 'zelvane.js', 'zelvane.wasm']) {
+    fs.copyFileSync(path.join(next, file), path.join(site, file));
+  }
+  assert.strictEqual(await checkForNewBuild(page), true, 'the whole new build was not installed');
+  await page.close();
+  page = await context.newPage();
+  await page.goto(`${address}?frame=383`);
+  let now = await servedFiles(page);
+  for (let tries = 0; tries < 300 && now.keys[0] === first.keys[0]; ++tries) {
+    await page.waitForTimeout(100);
+    now = await servedFiles(page);
+  }
+  assert.strictEqual(now.keys.length, 1);
+  assert.notStrictEqual(now.keys[0], first.keys[0]);
+  assert.deepStrictEqual([now['page.js'], now['zelvane.js'], now['zelvane.wasm']],
+                         [fresh['page.js'], fresh['zelvane.js'], fresh['zelvane.wasm']]);
+  assert.notStrictEqual(old['zelvane.wasm'], fresh['zelvane.wasm']);
   await context.close();
 });
