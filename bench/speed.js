@@ -1,9 +1,9 @@
 // The performance step's figures, in one interleaved run: every round runs each contender once,
-// starting one further along each round; each ratio is taken within a round and its median over
-// the rounds printed, with the range and the ratio of the two best times. Speeds are printed,
-// never judged.
+// starting one further along each round; each ratio is the ratio of the two contenders' medians
+// over the rounds, printed with the range of the rounds' own ratios and the ratio of the two best
+// times. Speeds are printed, never judged.
 //   node bench/speed.js [--rounds N] [--native DIR] [--web DIR]
-// DIR: the native build (zelvane-kit, zelvane-floor, zelvane-plain, zelvane-window-bench;
+// DIR: the native build (zelvane-kit, zelvane-bare-frames, zelvane-plain, zelvane-window-bench;
 // default build) and the browser build (zelvane-kit.js, site/, and playwright-core under node/;
 // default build-web). The window is timed on DISPLAY when there is one; Chromium when
 // playwright-core and chromium are there. What is missing is left out, and said so.
@@ -102,16 +102,17 @@ async function main() {
   const contenders = [
     ['native', async () => figure(output(native('zelvane-kit'), ['bench', '--runs', '3']), 'core')],
     ['node', async () => figure(output(process.execPath, [nodeKit, 'bench', '--runs', '3']), 'core')],
-    ['floor', async () => figure(output(native('zelvane-floor'), ['1']), 'floor')],
+    ['bareFrames', async () => figure(output(native('zelvane-bare-frames'), ['1']), 'bare-frames')],
     ['trace', async () => startUp(native('zelvane-kit'), ['trace', '--help'])],
     ['plain', async () => startUp(native('zelvane-plain'), [])],
   ];
   if (browser) contenders.push(['chromium', pageShow]);
   if (haveWindow) {
     contenders.push(['window', async () => {
-      const text = output(native('zelvane-window-bench'), ['--runs', '1']);
+      const text = output(native('zelvane-window-bench'), ['--runs', '1', '--kit', native('zelvane-kit')]);
       const best = (name) => Number(new RegExp(`^${name} +([0-9.]+)`, 'm').exec(text)[1]);
-      return {show: best('show'), fill: best('fill'), copy: best('copy')};
+      return {show: best('show'), fill: best('fill'), copy: best('copy'), palette: best('palette'),
+              play: best('play')};
     }]);
   }
   const got = {};
@@ -123,34 +124,36 @@ async function main() {
   }
 
   const lines = [];
-  // The median of the rounds' ratios, their range, and the ratio of the two bests (which a
-  // busy machine disturbs least).
+  // The ratio of the two medians, the range of the rounds' own ratios, and the ratio of the two
+  // bests (which a busy machine disturbs least).
   function ratio(label, over, under, goal = '') {
     const values = over.map((v, i) => v / under[i]);
     const low = Math.min(...values), high = Math.max(...values);
     const best = Math.min(...over) / Math.min(...under);
-    lines.push(`${label.padEnd(40)} ${median(values).toFixed(2).padStart(6)}  ` +
+    lines.push(`${label.padEnd(46)} ${(median(over) / median(under)).toFixed(2).padStart(6)}  ` +
                `(${low.toFixed(2)} ... ${high.toFixed(2)})  ${best.toFixed(2).padStart(5)}  ${goal}`);
   }
   const pick = (key) => got.window.map((w) => w[key]);
   console.log(`${options.rounds} rounds; medians in seconds: native core ${median(got.native).toFixed(4)}, ` +
-              `node core ${median(got.node).toFixed(4)}, floor ${median(got.floor).toFixed(4)}, ` +
+              `node core ${median(got.node).toFixed(4)}, bare frames ${median(got.bareFrames).toFixed(4)}, ` +
               `trace start-up ${(median(got.trace) * 1000).toFixed(1)} ms, ` +
               `plain start-up ${(median(got.plain) * 1000).toFixed(1)} ms` +
               (got.chromium ? `, Chromium show ${median(got.chromium).toFixed(3)}` : '') +
               (got.window ? `, window ${median(pick('show')).toFixed(3)}, fill ${median(pick('fill')).toFixed(3)}, ` +
-                            `copy ${median(pick('copy')).toFixed(3)}` : ''));
-  console.log(`${'ratio'.padEnd(40)} ${'median'.padStart(6)}  (range)        ${'bests'.padStart(5)}  goal`);
+                            `copy ${median(pick('copy')).toFixed(3)}, palette ${median(pick('palette')).toFixed(3)}, ` +
+                            `play ${median(pick('play')).toFixed(3)}` : ''));
+  console.log(`${'ratio of medians'.padEnd(46)} ${'ratio'.padStart(6)}  (rounds' range) ${'bests'.padStart(5)}  goal`);
   ratio('node core / native core', got.node, got.native, 'at most 1.25');
   if (got.chromium) ratio('Chromium unpaced whole show / node core', got.chromium, got.node);
-  else lines.push('Chromium unpaced whole show / node core   - (no Chromium or playwright-core)');
-  ratio('native core / frame floor', got.native, got.floor, 'at most 1.4');
+  else lines.push('Chromium unpaced whole show / node core         - (no Chromium or playwright-core)');
+  ratio('native core / bare frames (zelvane-bare-frames)', got.native, got.bareFrames, 'at most 1.4');
   ratio('trace start-up / plain C++ program', got.trace, got.plain);
   if (got.window) {
     ratio('window / bare SDL fill loop', pick('show'), pick('fill'), 'at most 1.3');
     ratio('window / bare SDL copy loop', pick('show'), pick('copy'));
+    ratio('play --fps 0 / bare SDL palette loop', pick('play'), pick('palette'), 'at most 1.3');
   } else {
-    lines.push('window / bare SDL loops                   - (no DISPLAY or no zelvane-window-bench)');
+    lines.push('window / bare SDL loops                         - (no DISPLAY or no zelvane-window-bench)');
   }
   for (const line of lines) console.log(line);
 

@@ -1,5 +1,6 @@
 // bench: the whole show headless, timed; with and without turning each presentation into the
-// 32-bit window image a real window would need, and beside it the memory floor of a frame.
+// 32-bit window image a real window would need, and beside it two copies of the background a
+// frame, memcpy's speed for the passes over it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,8 +30,8 @@ const char* BenchAbout =
     "  copy     a memcpy of the same regions per frame, from a 32-bit image into the window\n"
     "           image: what drawing costs without the palette\n"
     "  draw/copy  the two's ratio\n"
-    "  floor    the memory floor of the frames: per frame, one pass reading and writing the\n"
-    "           640 x 480 background and one copy of it into the main image\n"
+    "  background-copies  per frame, two memcpys of the 640 x 480 background (there and back):\n"
+    "           what reading and writing it twice costs, as the fade and the copy once did\n"
     "  frames   how many frames one run showed\n";
 
 using Clock = std::chrono::steady_clock;
@@ -90,10 +91,10 @@ double CopyRun(long frames, std::vector<uint32_t>& image) {
   return Seconds(start, Clock::now());
 }
 
-double FloorRun(long frames) {
-  // What no frame can go below: the fade reads and writes the background, the copy reads it
-  // and writes the main image. Both start on page boundaries: some memcpy implementations crawl
-  // when the target lies a few bytes past the source modulo 4 KiB, and the floor is the best case.
+double BackgroundCopiesRun(long frames) {
+  // Two passes of memcpy over the background's bytes. Both start on page boundaries: some memcpy
+  // implementations crawl when the target lies a few bytes past the source modulo 4 KiB, and
+  // this is to be memcpy's best case.
   constexpr size_t Bytes = 640 * 480, Stride = (Bytes + 4095) / 4096 * 4096;
   static std::vector<uint8_t> block(2 * Stride + 4096, 7);
   uint8_t* background =
@@ -128,12 +129,12 @@ int Bench(const KitArguments& line) {
     // One frame's regions (the three background copies and the main image) each frame.
     copy = std::min(copy, CopyRun(frames, image));
   }
-  double floor = 1e300;
-  for (long run = 0; run < runs; ++run) floor = std::min(floor, FloorRun(frames));
+  double copies = 1e300;
+  for (long run = 0; run < runs; ++run) copies = std::min(copies, BackgroundCopiesRun(frames));
   std::printf(
-      "core %.6f\npresent %.6f\ndraw %.6f\ncopy %.6f\ndraw/copy %.2f\nfloor %.6f\n"
+      "core %.6f\npresent %.6f\ndraw %.6f\ncopy %.6f\ndraw/copy %.2f\nbackground-copies %.6f\n"
       "frames %ld\n",
-      best[0], best[1], draw, copy, draw / copy, floor, frames);
+      best[0], best[1], draw, copy, draw / copy, copies, frames);
   return 0;
 }
 

@@ -17,3 +17,13 @@
 #else
 #define ZELVANE_SSE2_AT_RUN_TIME 0
 #endif
+
+// 64-bit x86 with GCC or Clang, but not Windows (MinGW's GCC does not align its stack for 32-byte
+// registers) nor WebAssembly: AVX2 code compiled function by function (`target("avx2")`) and
+// called where the CPU has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
+    !defined(__EMSCRIPTEN__)
+#define ZELVANE_AVX2_AT_RUN_TIME 1
+#else
+#define ZELVANE_AVX2_AT_RUN_TIME 0
+#endif

@@ -61,8 +61,7 @@ int ProjectBlocksSse2(Surface& surface, const FrameSetup& f, int end);
 int TurnFourSse2(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],
                  int32_t v[4]);
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
-    !defined(__EMSCRIPTEN__)
+#if ZELVANE_AVX2_AT_RUN_TIME
 #define ZELVANE_AVX2_LANES 1
 int ProjectBlocksAvx2(Surface& surface, const FrameSetup& f, int end);
 int TurnFourAvx2(double c, double s, const int32_t x[4], const int32_t y[4], int32_t u[4],

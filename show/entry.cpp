@@ -50,8 +50,11 @@ void RunFrame() {
   platform::PresentSurface(PalettedView(BackgroundSurface), 0, 480);
   platform::EndPresent(ShowWindowHandle);
   RotationAngle = NextRotationAngle(RotationAngle);
-  StampTiles(TileSheet, BackgroundSurface);
-  CopyBackground();
+  // The tiles, the fade and the copy into the main image (CopyBackground), the last two in one
+  // pass.
+  DrawTiles(TileSheet, BackgroundSurface);
+  FadeAndCopyBackground(BackgroundSurface, MainSurface);
+  ApplyGreenRamp(MainSurface);
   ProjectPoints(MainSurface, ShowCloud());
   FlightStage();
   platform::BeginPresent(ShowWindowHandle);

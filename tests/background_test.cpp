@@ -1,6 +1,7 @@
 // The tile background: fade, tile copies, and the closing picture's cross.
 #include "image/surface.h"
 #include "platform/paletted.h"
+#include "render/fast_blocks.h"
 #include "render/palette.h"
 #include "render/projection.h"
 #include "render/tiles.h"
@@ -97,6 +98,72 @@ TEST_F(Background, StampTilesDrawsSixtyThreeTimes) {
   uint32_t expected = 2669571263u;
   for (int i = 0; i < 63; ++i) expected = expected * 134775813u + 1u;
   EXPECT_EQ(RandomState, expected);
+}
+
+// The fade fused with the copy into the main image gives, on every kind of lanes this CPU has,
+// the bytes of the fade followed by CopyPixels; so do the sizes the fast fades leave alone (any
+// other background, a copy of another size, which CopyPixels leaves as it is).
+struct FadeCopyCase {
+  const char* name;
+  int width, height, copyWidth, copyHeight;
+};
+
+TEST(FadeAndCopy, GivesTheFadeAndThenTheCopyOnEveryKindOfLanes) {
+  const FadeCopyCase cases[] = {
+      {"ShowSized", 640, 480, 640, 480},
+      {"OtherSize", 320, 200, 320, 200},
+      {"CopyOfAnotherSize", 640, 480, 320, 200},
+  };
+  const BlockLanes chosen = ChosenBlockLanes();
+  for (const BlockLanes lanes :
+       {BlockLanes::None, BlockLanes::Portable, BlockLanes::Sse2, BlockLanes::Avx2}) {
+    if (!UseBlockLanes(lanes)) continue;
+    for (const FadeCopyCase& c : cases) {
+      Surface fused, apart, fusedCopy, apartCopy;
+      SizeSurface(fused, c.width, c.height, 8);
+      SizeSurface(fusedCopy, c.copyWidth, c.copyHeight, 8);
+      uint32_t state = 7;
+      // Every value from 0 up, small ones most often, so that the fade's stop at 0 is met.
+      for (uint8_t& b : fused.pixels) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>((state >> 24) % 3 == 0 ? state >> 16 : (state >> 16) % 3);
+      }
+      for (uint8_t& b : fusedCopy.pixels) b = 0xA5;
+      apart = fused;
+      apartCopy = fusedCopy;
+      for (int frame = 0; frame < 3; ++frame) {
+        FadeAndCopyBackground(fused, fusedCopy);
+        FadeBackground(apart);
+        CopyPixels(apartCopy, apart);
+        EXPECT_EQ(fused.pixels, apart.pixels) << BlockLanesName(lanes) << ", " << c.name;
+        EXPECT_EQ(fusedCopy.pixels, apartCopy.pixels) << BlockLanesName(lanes) << ", " << c.name;
+      }
+    }
+  }
+  UseBlockLanes(chosen);
+}
+
+// The fade itself, on every kind of lanes: each byte goes down by the runs over it, to 0 at most.
+TEST(FadeLanes, EveryKindFadesTheSameBytes) {
+  Surface reference;
+  SizeSurface(reference, 640, 480, 8);
+  for (size_t i = 0; i < reference.pixels.size(); ++i)
+    reference.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 27);  // 0 ... 31
+  const Surface start = reference;
+  // The runs by hand: from each row's column 1, 678 bytes, over the row end.
+  for (int row = 0; row < 480; ++row)
+    for (size_t p = static_cast<size_t>(row) * 640 + 1;
+         p < std::min<size_t>(static_cast<size_t>(row) * 640 + 679, reference.pixels.size()); ++p)
+      if (reference.pixels[p] > 0) --reference.pixels[p];
+  const BlockLanes chosen = ChosenBlockLanes();
+  for (const BlockLanes lanes :
+       {BlockLanes::None, BlockLanes::Portable, BlockLanes::Sse2, BlockLanes::Avx2}) {
+    if (!UseBlockLanes(lanes)) continue;
+    Surface faded = start;
+    FadeBackground(faded);
+    EXPECT_EQ(faded.pixels, reference.pixels) << BlockLanesName(lanes);
+  }
+  UseBlockLanes(chosen);
 }
 
 TEST(ClosingPicture, WhiteCrossOnRed) {

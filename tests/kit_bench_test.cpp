@@ -21,7 +21,7 @@ TEST_F(KitBench, PrintsTheBestTimesOfTheWholeShow) {
       std::regex_match(run.out, std::regex("core [0-9]+\\.[0-9]{6}\npresent [0-9]+\\.[0-9]{6}\n"
                                            "draw [0-9]+\\.[0-9]{6}\ncopy [0-9]+\\.[0-9]{6}\n"
                                            "draw/copy [0-9]+\\.[0-9]{2}\n"
-                                           "floor [0-9]+\\.[0-9]{6}\nframes 1930\n")))
+                                           "background-copies [0-9]+\\.[0-9]{6}\nframes 1930\n")))
       << run.out;
   EXPECT_EQ(run.err, "");
 }

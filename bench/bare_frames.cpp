@@ -1,8 +1,9 @@
-// zelvane-floor: the memory work no frame of the show can avoid, for the show's 1,930 frames:
-// 21 tiles of 16 x 16 bytes copied into the background, the fade's read and write of its
-// 307,200 bytes, one copy of it into the main image and 4,001 scattered byte writes there.
-// Prints the best of N runs in seconds (`zelvane-floor [RUNS]`, default 5): the yardstick the
-// show's core (`zelvane-kit bench`) is read against.
+// zelvane-bare-frames: the memory work no frame of the show can avoid, for the show's 1,930
+// frames, written as bare as hand-written C: 21 tiles of 16 x 16 bytes copied into the
+// background, the fade's read and write of its 307,200 bytes, one copy of it into the main image
+// and 4,001 scattered byte writes there. Prints the best of N runs in seconds
+// (`zelvane-bare-frames [RUNS]`, default 5): the yardstick the show's core (`zelvane-kit bench`)
+// is read against.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -43,26 +44,40 @@ struct Work {
   }
 };
 
+// The fade: every byte read and written once (a saturating step down). A function of its own,
+// so that its loop keeps its bounds in registers, as a hand-written C loop does.
+__attribute__((noinline)) void Fade(uint8_t* bytes) {
+  for (size_t p = 0; p < Bytes; ++p) {
+    const uint8_t b = bytes[p];
+    bytes[p] = b >= 1 ? static_cast<uint8_t>(b - 1) : 0;
+  }
+}
+
+// Every pointer a local: byte stores may alias anything, so a loop through `w`'s members
+// would load them again after each store.
 double Run(Work& w) {
+  uint8_t* const background = w.background;
+  uint8_t* const main = w.main;
+  const uint32_t* const tileAt = w.tileAt.data();
+  const uint32_t* const pointAt = w.pointAt.data();
+  const uint8_t(*const sheet)[Tile] = w.sheet;
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < Frames; ++f) {
     const int pattern = f % Work::Patterns;
-    const uint32_t* tiles = w.tileAt.data() + size_t{static_cast<unsigned>(pattern)} * Tiles;
+    const uint32_t* tiles = tileAt + size_t{static_cast<unsigned>(pattern)} * Tiles;
     for (int t = 0; t < Tiles; ++t)
       for (int row = 0; row < Tile; ++row)
-        std::memcpy(w.background + tiles[t] + row * Width, w.sheet[(t & 1) * Tile + row], Tile);
-    // The fade: every byte read and written once (a saturating step down).
-    for (size_t p = 0; p < Bytes; ++p)
-      w.background[p] = static_cast<uint8_t>(w.background[p] - (w.background[p] != 0));
-    std::memcpy(w.main, w.background, Bytes);
-    const uint32_t* points = w.pointAt.data() + size_t{static_cast<unsigned>(pattern)} * Points;
+        std::memcpy(background + tiles[t] + row * Width, sheet[(t & 1) * Tile + row], Tile);
+    Fade(background);
+    std::memcpy(main, background, Bytes);
+    const uint32_t* points = pointAt + size_t{static_cast<unsigned>(pattern)} * Points;
     const uint8_t value = static_cast<uint8_t>(f);
-    for (int k = 0; k < Points; ++k) w.main[points[k]] = value;
+    for (int k = 0; k < Points; ++k) main[points[k]] = value;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // Keep the work from being thrown away as unused.
-  volatile uint8_t sink = w.main[Frames % Bytes];
+  volatile uint8_t sink = main[Frames % Bytes];
   (void)sink;
   return seconds;
 }
@@ -72,12 +87,12 @@ double Run(Work& w) {
 int main(int argc, char** argv) {
   long runs = 5;
   if (argc > 2 || (argc == 2 && ((runs = std::strtol(argv[1], nullptr, 10)) < 1 || runs > 1000))) {
-    std::fprintf(stderr, "Usage: zelvane-floor [RUNS]   (1 to 1000, default 5)\n");
+    std::fprintf(stderr, "Usage: zelvane-bare-frames [RUNS]   (1 to 1000, default 5)\n");
     return 2;
   }
   Work work;
   double best = 1e300;
   for (long r = 0; r < runs; ++r) best = std::min(best, Run(work));
-  std::printf("floor %.6f\n", best);
+  std::printf("bare-frames %.6f\n", best);
   return 0;
 }
