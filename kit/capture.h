@@ -23,14 +23,15 @@ struct Framing {
 
 // The options of the framing, for the commands' tables; --scale's default (0) means not given.
 constexpr KitOption ViewOption =
-    Text("--view", "V", "window: the whole window image; show: the 640 x 480 show image alone",
-         "window");
+    Choice("--view", "V", "window show",
+           "window: the whole window image; show: the 640 x 480 show image alone", "window");
 constexpr KitOption ScaleOption =
     Number("--scale", "K", 1, 8, 0, "enlarge K times with nearest-neighbour pixels", "1");
 constexpr KitOption FitOption =
     Text("--fit", "WxH",
-         "a W x H picture: the view enlarged as far as it fits, centred on black (1920x1080, "
-         "3840x2160, 1080x1920, 1080x1080); not with --scale");
+         "a picture of any size W x H (such as 1920x1080, 3840x2160, 1080x1920 or 1080x1080): "
+         "the view enlarged by the largest whole factor that fits, centred on black; not with "
+         "--scale");
 
 // The framing from the command line's --view, --mosaic, --scale and --fit (those the command
 // has). Empty to go on, else ExitUsage after a one-line error.

@@ -1,4 +1,5 @@
 // frame: the window image after one frame, as a PNG picture.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ int Frame(const KitArguments& line) {
                         numberText + "'",
                     ExitUsage);
 
+  char example[32];
+  std::snprintf(example, sizeof example, "frame-%04ld.png", number);
+  if (const std::optional<int> done = RefuseFolder(command, out, example)) return *done;
   if (!PictureFormat(out)) return KitError(command, PictureFormatMessage(out), ExitUsage);
 
   bool reached = false, failed = false;

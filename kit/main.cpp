@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/interrupt.h"
 #include "files/output.h"
@@ -50,7 +51,11 @@ const KitCommand* Find(const char* name) {
 }
 
 int Unknown(const char* name) {
-  return KitError("", std::string("unknown command '") + name + "' (see 'zelvane-kit help')",
+  std::vector<std::string> names = {"help"};
+  for (const KitCommand* c : Commands) names.emplace_back(c->name);
+  return KitError("",
+                  std::string("unknown command '") + name + "'" + DidYouMean(name, names) +
+                      " (see 'zelvane-kit help')",
                   ExitUsage);
 }
 

@@ -53,6 +53,40 @@ std::string HelpLine(const KitOption& option) {
   return line;
 }
 
+// Distance between two names: letters put in, left out, changed or two swapped.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// "window or show", "a, b or c".
+std::string Alternatives(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return text;
+}
+
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> words;
+  for (const char* at = text; *at;) {
+    const char* end = std::strchr(at, ' ');
+    if (!end) end = at + std::strlen(at);
+    if (end > at) words.emplace_back(at, end);
+    at = *end ? end + 1 : end;
+  }
+  return words;
+}
+
 std::string OptionWords(const KitOption& option) {
   std::string words = option.name;
   if (*option.value) words.append(" ").append(option.value);
@@ -181,18 +215,50 @@ std::string KitOptionTable(const KitCommand& command) {
   }
   const std::string name = FullName(command);
   for (const KitOption& option : command.options)
-    text += name + "\t" + option.name + "\t" + option.value + "\t" + HelpLine(option) + "\n";
+    text += name + "\t" + option.name + "\t" + option.value + "\t" + HelpLine(option) + "\t" +
+            (option.choices ? option.choices : "") + "\n";
   if (command.readsShow) {
-    text += name + "\t" + FolderShort + "\tDIR\t" + HelpLine(FolderOption) + "\n";
-    text += name + "\t" + FolderOption.name + "\tDIR\t" + HelpLine(FolderOption) + "\n";
+    text += name + "\t" + FolderShort + "\tDIR\t" + HelpLine(FolderOption) + "\t\n";
+    text += name + "\t" + FolderOption.name + "\tDIR\t" + HelpLine(FolderOption) + "\t\n";
   }
-  text += name + "\t-h\t\tshow this help\n";
-  text += name + "\t--help\t\tshow this help\n";
+  text += name + "\t-h\t\tshow this help\t\n";
+  text += name + "\t--help\t\tshow this help\t\n";
   return text;
 }
 
 void PrintKitVersion() {
   std::printf("zelvane-kit %s\n", ZELVANE_VERSION);
+}
+
+std::string DidYouMean(const std::string& given, std::span<const std::string> names) {
+  std::vector<std::string> best;
+  size_t bestDistance = 2;  // at most two slips
+  const size_t dashes = std::min(given.find_first_not_of('-'), given.size());
+  for (const std::string& name : names) {
+    // The start of one name only is taken for it, as a slip of one.
+    const bool start = given.size() > dashes + 1 && name.size() > given.size() &&
+                       name.compare(0, given.size(), given) == 0;
+    const size_t distance = start ? 1 : EditDistance(given, name);
+    // A slip must leave most of a name: "--to" is no slip for "--fps".
+    const size_t letters = name.size() - std::min(name.find_first_not_of('-'), name.size());
+    if (distance == 0 || distance * 3 > letters) continue;
+    if (distance < bestDistance) best.clear();
+    if (distance <= bestDistance) {
+      bestDistance = distance;
+      best.push_back("'" + name + "'");
+    }
+  }
+  if (best.empty()) return "";
+  return "; did you mean " + Alternatives(best) + "?";
+}
+
+std::optional<int> RefuseFolder(const char* command, const char* out, const std::string& example) {
+  std::error_code failed;
+  if (!std::strcmp(out, "-") || !std::filesystem::is_directory(out, failed)) return std::nullopt;
+  return KitError(command,
+                  std::string("cannot write '") + out + "': it is a folder; name a file in it, " +
+                      "such as '" + (std::filesystem::path(out) / example).string() + "'",
+                  ExitCannotWrite);
 }
 
 int KitError(const char* command, const std::string& message, int code) {
@@ -284,7 +350,14 @@ std::optional<int> ReadKitCommandLine(const KitCommand& command, int argc, char*
     size_t index = count;
     for (size_t k = 0; k < count && !option; ++k)
       if (given == command.options[k].name) option = &command.options[index = k];
-    if (!option) return KitError(name, "unknown option '" + given + "' (see --help)", ExitUsage);
+    if (!option) {
+      std::vector<std::string> names = {"--help", "--version"};
+      for (const KitOption& known : command.options) names.emplace_back(known.name);
+      if (command.readsShow) names.emplace_back(FolderOption.name);
+      return KitError(name,
+                      "unknown option '" + given + "'" + DidYouMean(given, names) + " (see --help)",
+                      ExitUsage);
+    }
     if (option->kind == OptionKind::Flag) {
       if (equals != std::string::npos) return KitError(name, given + " takes no value", ExitUsage);
       line.flags_[index] = true;
@@ -297,10 +370,19 @@ std::optional<int> ReadKitCommandLine(const KitCommand& command, int argc, char*
       value = argv[++i];
     if (option->kind == OptionKind::Text) {
       if (!value) return KitError(name, given + " needs a value (see --help)", ExitUsage);
-      if (isFolder)
+      if (isFolder) {
         folder = value;
-      else
-        line.texts_[index] = value;
+        continue;
+      }
+      if (option->choices) {
+        const std::vector<std::string> choices = Words(option->choices);
+        if (std::find(choices.begin(), choices.end(), value) == choices.end())
+          return KitError(name,
+                          given + " must be " + Alternatives(choices) + ", not '" + value + "'" +
+                              DidYouMean(value, choices),
+                          ExitUsage);
+      }
+      line.texts_[index] = value;
       continue;
     }
     if (!value || !ParseWholeNumber(value, option->min, option->max, line.numbers_[index]))
@@ -359,11 +441,15 @@ int RunKitCommand(const KitCommand& command, int argc, char** argv) {
       PrintKitVersion();
       return ExitDone;
     }
-    for (const KitCommand& sub : command.subcommands)
+    std::vector<std::string> names;
+    for (const KitCommand& sub : command.subcommands) {
       if (first == sub.name) return RunKitCommand(sub, argc - 1, argv + 1);
+      names.emplace_back(sub.name);
+    }
     return KitError(command.name,
-                    "unknown " + std::string(command.name) + " command '" + first +
-                        "' (see 'zelvane-kit " + command.name + " --help')",
+                    "unknown " + std::string(command.name) + " command '" + first + "'" +
+                        DidYouMean(first, names) + " (see 'zelvane-kit " + command.name +
+                        " --help')",
                     ExitUsage);
   }
   KitArguments line;

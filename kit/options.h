@@ -23,6 +23,7 @@ struct KitOption {
   long fallback;      // a number's default
   const char* shown;  // the default as the help says it, when not the number ("all"); or null
   const char* help;   // one line
+  const char* choices = nullptr;  // the words a text takes, by spaces ("window show"); or null
 };
 
 constexpr KitOption Flag(const char* name, const char* help) {
@@ -36,6 +37,12 @@ constexpr KitOption Number(const char* name, const char* value, long min, long m
 constexpr KitOption Text(const char* name, const char* value, const char* help,
                          const char* shown = nullptr) {
   return {OptionKind::Text, name, value, 0, 0, 0, shown, help};
+}
+
+// A text that is one of `choices` (words by spaces); the reader refuses any other.
+constexpr KitOption Choice(const char* name, const char* value, const char* choices,
+                           const char* help, const char* shown = nullptr) {
+  return {OptionKind::Text, name, value, 0, 0, 0, shown, help, choices};
 }
 
 // A command line as read: the arguments in order and each option's value.
@@ -94,7 +101,8 @@ int RunKitCommand(const KitCommand& command, int argc, char** argv);
 // A command's help (its usage, prose and generated options) followed by the exit-code table.
 std::string KitHelp(const KitCommand& command);
 // Every option of `command` and its subcommands, one a line for scripts (the man page, the
-// completion): command, option, value, the help line, separated by tabs.
+// completion): command, option, value, the help line and the choices (words by spaces, empty for
+// any value), separated by tabs.
 std::string KitOptionTable(const KitCommand& command);
 // The exit-code table as the help shows it.
 std::string ExitCodeHelp();
@@ -103,6 +111,14 @@ void PrintKitVersion();
 
 // The whole number in `text` if it lies in min ... max.
 bool ParseWholeNumber(const char* text, long min, long max, long& value);
+
+// "; did you mean '--fullscreen'?" when `given` is a slip for one of `names` (a letter or two
+// off, or the start of only one), else "".
+std::string DidYouMean(const std::string& given, std::span<const std::string> names);
+
+// When `out`, a file to write, is a folder: the line saying so and naming a file in it
+// (`example`, "frame-0383.png"), and ExitCannotWrite; else empty.
+std::optional<int> RefuseFolder(const char* command, const char* out, const std::string& example);
 
 // Prints "zelvane-kit COMMAND: MESSAGE" on standard error and returns `code`.
 int KitError(const char* command, const std::string& message, int code);

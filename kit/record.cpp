@@ -233,6 +233,7 @@ int Record(const KitArguments& line) {
   const bool lossless = line.Flag("--lossless");
   const char* fit = line.Text("--fit");
 
+  if (const std::optional<int> done = RefuseFolder(command, out, "show.mp4")) return *done;
   std::string extension = std::filesystem::path(out).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const Container* container = nullptr;

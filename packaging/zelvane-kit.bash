@@ -1,5 +1,6 @@
-# bash completion for zelvane-kit. The commands come from the kit's help, the options from its
-# tables ('zelvane-kit help --options'), so they are always the installed kit's.
+# bash completion for zelvane-kit. The commands come from the kit's help, the options and the
+# words they take from its tables ('zelvane-kit help --options'), so they are always the
+# installed kit's.
 _zelvane_kit() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
   local kit=${COMP_WORDS[0]} command=${COMP_WORDS[1]:-} words
@@ -46,9 +47,15 @@ _zelvane_kit() {
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     return
   fi
-  # After an option with a value: a folder for DIR, a file for a FILE, nothing for a number.
-  local value
+  # After an option with a value: its words when it names them, a folder for DIR, a file for a
+  # FILE, nothing for a number.
+  local value choices
   value=$(awk -F '\t' -v option="$prev" '$2 == option { print $3; exit }' <<<"$rows")
+  choices=$(awk -F '\t' -v option="$prev" '$2 == option { print $5; exit }' <<<"$rows")
+  if [ -n "$choices" ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$choices" -- "$cur")
+    return
+  fi
   case $value in
     "") ;;
     DIR) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;

@@ -506,6 +506,13 @@ TEST_F(Capture, OutputsThatCannotBeWrittenEndWithThree) {
        "show/plain/out"},
       {"record missing/x.mp4 --to 2 -C show", "cannot write '" + show + "/missing/x.mp4'",
        "show/missing"},
+      // A folder is no file to write; the line names one in it.
+      {"frame 383 show",
+       "cannot write 'show': it is a folder; name a file in it, such as 'show/frame-0383.png'",
+       "show/frame-0383.png"},
+      {"record show --to 2",
+       "cannot write 'show': it is a folder; name a file in it, such as 'show/show.mp4'",
+       "show/show.mp4"},
       // An absolute name stays as it was given.
       {"frame 3 " + show + "/missing/x.png -C .", "cannot write '" + show + "/missing/x.png'",
        "show/missing"},
@@ -611,6 +618,56 @@ TEST_F(Capture, CommandLinesAreCheckedBeforeTheShowRuns) {
   }
   EXPECT_FALSE(fs::exists("x.png"));
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// A slip in a name (a letter or two off, two swapped, or the start of one name only) is answered
+// with the name meant; a name far from every one is not.
+TEST_F(Capture, SlipsInNamesAreAnsweredWithTheNameMeant) {
+  const struct {
+    const char* arguments;
+    const char* line;
+  } cases[] = {
+      {"record out.mp4 --fsp 30",
+       "zelvane-kit record: unknown option '--fsp'; did you mean '--fps'? (see --help)"},
+      {"frame 5 x.png --mosiac",
+       "zelvane-kit frame: unknown option '--mosiac'; did you mean '--mosaic'? (see --help)"},
+      {"frame 5 x.png -view show",
+       "zelvane-kit frame: unknown option '-view'; did you mean '--view'? (see --help)"},
+      {"render out --fr 3",
+       "zelvane-kit render: unknown option '--fr'; did you mean '--from'? (see --help)"},
+      {"render out --evrey 3",
+       "zelvane-kit render: unknown option '--evrey'; did you mean '--every'? (see --help)"},
+      {"trace --drr show",
+       "zelvane-kit trace: unknown option '--drr'; did you mean '--dir'? (see --help)"},
+      {"frame 5 x.png --scal 2",
+       "zelvane-kit frame: unknown option '--scal'; did you mean '--scale'? (see --help)"},
+      {"record out.mp4 --fi 1920x1080",
+       "zelvane-kit record: unknown option '--fi'; did you mean '--fit'? (see --help)"},
+      // One of two letters changed leaves too little of "--to".
+      {"render out --fo 3", "zelvane-kit render: unknown option '--fo' (see --help)"},
+      {"frame 5 x.png --to 4", "zelvane-kit frame: unknown option '--to' (see --help)"},
+      {"frame 5 x.png --colours 4", "zelvane-kit frame: unknown option '--colours' (see --help)"},
+      {"record out.mp4 --view shwo",
+       "zelvane-kit record: --view must be window or show, not 'shwo'; did you mean 'show'?"},
+      {"frame 5 x.png --view all", "zelvane-kit frame: --view must be window or show, not 'all'"},
+      {"trcae",
+       "zelvane-kit: unknown command 'trcae'; did you mean 'trace'? (see 'zelvane-kit help')"},
+      {"rec out.mp4",
+       "zelvane-kit: unknown command 'rec'; did you mean 'record'? (see 'zelvane-kit help')"},
+      {"movie out.mp4", "zelvane-kit: unknown command 'movie' (see 'zelvane-kit help')"},
+      {"shape from-imag x.png y.frm",
+       "zelvane-kit shape: unknown shape command 'from-imag'; did you mean 'from-image'? (see "
+       "'zelvane-kit shape --help')"},
+      {"shape from x.png y.frm",
+       "zelvane-kit shape: unknown shape command 'from'; did you mean 'from-image' or 'from-text'? "
+       "(see 'zelvane-kit shape --help')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const KitResult run = RunKitWords(c.arguments);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, std::string(c.line) + "\n");
+  }
 }
 
 // -C DIR and --dir DIR: every command that reads the show's files runs as if started in DIR, so

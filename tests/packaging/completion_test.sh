@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kit's bash completion, as bash calls it, against the kit it completes for: commands,
-# shape's subcommands, each command's options, and nothing after an option that takes a number.
+# shape's subcommands, each command's options, the words an option takes, and nothing after an
+# option that takes a number.
 set -euo pipefail
 kit=$1
 completion=$2
@@ -34,6 +35,12 @@ check "--max-pixels" shape from-image x.png y.frm --ma
 check "" record out.mp4 --fps ""
 check "" play --scale ""
 check "--dir" trace --d
+# After an option of a few words: those words.
+check "window show" play --view ""
+check "whole sharp" play --scaling ""
+check "sharp" play --fps 30 --scaling sh
+check "show" frame 383 x.png --view s
+check "window show" record out.mp4 --view ""
 # After -C or --dir only folders; after --font any file.
 cd "$(mktemp -d)"
 mkdir show-folder
