@@ -80,6 +80,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/zelvane-kit.bash
 
 set(made "")
 set(man_pages ${packaging}/zelvane.1)
+if(TARGET zelvane-saver)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/zelvane-saver.1.in ${packaging}/zelvane-saver.1
+    @ONLY)
+  list(APPEND man_pages ${packaging}/zelvane-saver.1)
+endif()
 if(TARGET zelvane-kit AND NOT CMAKE_CROSSCOMPILING)
   # The kit's page from its own help texts.
   add_custom_command(OUTPUT ${packaging}/zelvane-kit.1

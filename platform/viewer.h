@@ -71,6 +71,7 @@ void Present(Window* window, const Picture& picture, Scaling scaling);
 // places the picture anew by itself when the window changes.
 bool NextEvent(Window* window, Event& event, int milliseconds);
 
+// A window of our own only: a host's window keeps the title its host gave it.
 void SetTitle(Window* window, const char* title);
 void SetFullscreen(Window* window, bool on);
 bool IsFullscreen(const Window* window);

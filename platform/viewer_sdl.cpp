@@ -21,6 +21,7 @@
 
 struct viewer::Window {
   SDL_Window* window = nullptr;
+  bool hosted = false;  // a host's window, whose title is the host's
   bool fullscreen = false;
   // Without a window manager to ask, full screen is the window moved over the whole display;
   // where it was before.
@@ -326,6 +327,7 @@ Window* Open(const WindowRequest& request, std::string& error) {
   auto w = std::make_unique<Window>();
   if (request.host) {
     w->window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(request.host));
+    w->hosted = true;
   } else {
     w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                  request.width, request.height, SDL_WINDOW_RESIZABLE);
@@ -373,7 +375,7 @@ bool NextEvent(Window* window, Event& event, int milliseconds) {
 }
 
 void SetTitle(Window* window, const char* title) {
-  SDL_SetWindowTitle(window->window, title);
+  if (!window->hosted) SDL_SetWindowTitle(window->window, title);
 }
 
 void SetFullscreen(Window* window, bool on) {

@@ -73,6 +73,10 @@ HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
       parsed.showOnly = view == "show";
     } else if (option == "-help" || option == "-h") {
       parsed.help = true;
+    } else if (option == "-install" || option == "-uninstall") {
+      (option == "-install" ? parsed.install : parsed.uninstall) = true;
+      if (parsed.install && parsed.uninstall)
+        parsed.error = "--install and --uninstall do not go together";
     } else {
       parsed.error = "unknown option '" + arguments[i] + "'";
     }

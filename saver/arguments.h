@@ -23,6 +23,9 @@ struct HackArguments {
   bool fill = false;         // -fill: fill the window sharply, not by whole enlargements only
   bool showOnly = false;     // -view show: the show's 640 x 480 picture alone (-view window)
   bool help = false;
+  // --install, --uninstall: add the hack to XScreenSaver's list in ~/.xscreensaver (with the
+  // other options given), or take it out.
+  bool install = false, uninstall = false;
   std::string error;  // one line; not empty when the command line is wrong
 };
 

@@ -64,7 +64,7 @@ bool Accept(HWND dialog) {
       WriteFlag(FillFlag, IsDlgButtonChecked(dialog, ZELVANE_FILL) == BST_CHECKED) &&
       WriteFlag(ShowAloneFlag, IsDlgButtonChecked(dialog, ZELVANE_SHOW_ALONE) == BST_CHECKED))
     return true;
-  MessageBoxW(dialog, L"The setting could not be saved in the registry.", L"Zelvane screensaver",
+  MessageBoxW(dialog, L"The settings could not be saved in the registry.", L"Zelvane screensaver",
               MB_OK | MB_ICONERROR);
   return false;
 }

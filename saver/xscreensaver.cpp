@@ -15,6 +15,7 @@
 #include "harness/show_files.h"
 #include "player/player.h"
 #include "saver/arguments.h"
+#include "saver/hack_install.h"
 #include "show/show.h"
 
 // After the rest: Xlib's macros (None, Bool) clash with C++ headers.
@@ -28,6 +29,8 @@ constexpr const char* Program = "zelvane-saver";
 const char* Usage =
     "Usage: zelvane-saver [--root | --window-id ID | --window] [--folder DIR] [--fill]\n"
     "                     [--view window|show] [--display DPY]\n"
+    "       zelvane-saver --install [--folder DIR] [--fill] [--view window|show]\n"
+    "       zelvane-saver --uninstall\n"
     "\n"
     "The show as an XScreenSaver hack: played at 60 frames per second, scaled to the window by\n"
     "whole pixels, from its start again after the closing picture, until the hack is killed.\n"
@@ -43,7 +46,11 @@ const char* Usage =
     "                  smoothly down to fit\n"
     "  --view show     the show's 640 x 480 picture alone, without the background copies\n"
     "                  beside and below it (--view window: the whole window image, the default)\n"
-    "  --display DPY   the X display (default $DISPLAY)\n";
+    "  --display DPY   the X display (default $DISPLAY)\n"
+    "\n"
+    "  --install       add the hack to XScreenSaver's list in ~/.xscreensaver, with the\n"
+    "                  --folder, --fill and --view given, then choose it in xscreensaver-settings\n"
+    "  --uninstall     take it out of that list again\n";
 
 int Fail(const std::string& message, int code) {
   std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
@@ -99,6 +106,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n%s", Program, arguments.error.c_str(), Usage);
     return 2;
   }
+  if (arguments.install || arguments.uninstall) return ChangeHackListing(arguments, argv[0]);
   if (!arguments.display.empty()) setenv("DISPLAY", arguments.display.c_str(), 1);
 
   const std::string folder =

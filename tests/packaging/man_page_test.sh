@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zelvane-kit.1 holds every command and subcommand the kit lists and every row of its exit-code
-# table; both pages render without a warning where man is installed.
+# table; zelvane-saver.1 every option of the hack's --help; the pages render without a warning
+# where man is installed.
 set -euo pipefail
-kit=$1 page=$2 showPage=$3 man=${4:-}
+kit=$1 page=$2 showPage=$3 man=${4:-} saver=${5:-} saverPage=${6:-}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 roff() { echo "${1//-/\\-}"; }
@@ -19,8 +20,18 @@ while read -r code meaning; do
   grep -qxF ".B $(roff "$code")" "$page" || fail "no exit code $code"
   grep -qxF "$(roff "$meaning")" "$page" || fail "no meaning '$meaning' for exit code $code"
 done < <("$kit" --help | sed -n '/^Exit status, the same/,$p' | tail -n +2)
+pages=("$page" "$showPage")
+if [ -n "$saver" ]; then
+  pages+=("$saverPage")
+  options=$("$saver" --help | grep -o '^  --[a-z-]*' | tr -d ' ')
+  [ "$(wc -l <<<"$options")" -ge 9 ] || fail "only $(wc -l <<<"$options") options in the hack's help"
+  for option in $options; do
+    entry=$(roff "$option" | sed 's/\\/\\\\/g')
+    grep -qE "^\.BI? $entry( |\$)" "$saverPage" || fail "no entry for $option in $saverPage"
+  done
+fi
 if [ -n "$man" ]; then
-  for p in "$page" "$showPage"; do
+  for p in "${pages[@]}"; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 "$man" --warnings -E UTF-8 -l -Tutf8 -Z "$p" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$p: $warnings"
   done

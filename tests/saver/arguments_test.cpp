@@ -79,6 +79,37 @@ TEST(HackArguments, AFileNamesTheFolderItIsIn) {
   fs::remove_all(scratch);
 }
 
+TEST(HackArguments, InstallAndUninstallTakeTheEntrysOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool install, uninstall;
+    const char* error;
+  } cases[] = {
+      {{"--install"}, true, false, ""},
+      {{"-install", "--folder", "/srv/show", "--fill", "--view", "show"}, true, false, ""},
+      {{"--uninstall"}, false, true, ""},
+      {{"--install", "--uninstall"}, true, true, "do not go together"},
+      {{"--uninstall", "--install"}, true, true, "do not go together"},
+      {{"--install", "--view", "all"}, true, false, "not 'all'"},
+  };
+  for (const auto& c : cases) {
+    const HackArguments parsed = ParseHackArguments(c.arguments, nullptr);
+    SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+    if (*c.error) {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+      continue;
+    }
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.install, c.install);
+    EXPECT_EQ(parsed.uninstall, c.uninstall);
+  }
+  const HackArguments options =
+      ParseHackArguments({"--install", "--folder", "/srv/show", "--fill", "--view", "show"}, "7");
+  EXPECT_EQ(options.folder, "/srv/show");
+  EXPECT_TRUE(options.fill);
+  EXPECT_TRUE(options.showOnly);
+}
+
 using T = HackTarget;
 INSTANTIATE_TEST_SUITE_P(
     Saver, HackArgumentsTest,

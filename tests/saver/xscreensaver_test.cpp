@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "saver/hack_listing.h"
 #include "show/show.h"
 #include "tests/fixtures.h"
 #include "tests/saver/screen_match.h"
@@ -242,6 +243,24 @@ class XScreenSaverHack : public ScratchFolder {
     return 0;
   }
 
+  // The window's title in either property ("" for none): a host's window keeps its own.
+  std::string TitleOf(Window window) {
+    std::string titles;
+    for (const char* property : {"WM_NAME", "_NET_WM_NAME"}) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 256,
+                             False, AnyPropertyType, &type, &format, &count, &after,
+                             &data) == Success &&
+          data && format == 8)
+        titles += std::string(property) + "=" + reinterpret_cast<const char*>(data) + ";";
+      if (data) XFree(data);
+    }
+    return titles;
+  }
+
   static Child* server_;
   static Display* display_;
   static std::string displayName_;
@@ -275,8 +294,11 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
   const HandedCase& c = GetParam();
   std::vector<std::string> command = {ZELVANE_SAVER, "--folder", (folder_ / c.inFolder).string()};
   std::vector<std::string> environment = {"DISPLAY=" + displayName_};
+  Window handed = DefaultRootWindow(display_);
   if (c.makeWindow) {
-    const Window window = MakeWindow(c.x, c.y, c.width, c.height);
+    const Window window = handed = MakeWindow(c.x, c.y, c.width, c.height);
+    XStoreName(display_, window, "The host's window");
+    XSync(display_, False);
     const std::string id = "0x" + (std::ostringstream() << std::hex << window).str();
     if (c.inEnvironment) {
       environment.push_back("XSCREENSAVER_WINDOW=" + id);
@@ -311,6 +333,8 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
     later = ExpectShowAt(hack.Pid(), at, errors, true);
   }
   EXPECT_GT(later, first);
+  // The window is the host's: the hack draws in it and leaves its title alone.
+  EXPECT_EQ(TitleOf(handed), c.makeWindow ? "WM_NAME=The host's window;" : "");
 
   const auto sent = Clock::now();
   kill(hack.Pid(), SIGTERM);
@@ -435,7 +459,73 @@ pid_t FindProgram(const fs::path& path, const std::string& display) {
   return 0;
 }
 
-TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
+// A user with no ~/.xscreensaver has had XScreenSaver's own list: --install writes that list with
+// the hack after it, and its options in its entry; a second --install changes nothing.
+TEST_F(XScreenSaverHack, InstallStartsFromXScreenSaversListWhenTheUserHasNone) {
+  const fs::path home = folder_ / "home";
+  fs::create_directory(home);
+  const fs::path errors = folder_ / "install.txt", out = folder_ / "out.txt";
+  auto run = [&](std::vector<std::string> command, const std::string& homeFolder) {
+    const int descriptor = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(descriptor, 1);
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      setenv("HOME", homeFolder.c_str(), 1);
+      std::vector<char*> argv;
+      for (std::string& word : command) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(descriptor);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  fs::create_directory("show folder");
+  ASSERT_EQ(run({ZELVANE_SAVER, "--install", "--folder", "show folder", "--fill", "--view", "show"},
+                home.string()),
+            0)
+      << ReadText(errors);
+  const fs::path preferences = home / ".xscreensaver";
+  EXPECT_EQ(ReadText(out), "zelvane-saver: \"Zelvane\" added to the programs of " +
+                               preferences.string() + "; choose it in xscreensaver-settings\n");
+  std::vector<std::string> expected =
+      ReadHackListing(ReadText("/etc/X11/app-defaults/XScreenSaver")).entries;
+  ASSERT_GT(expected.size(), 100u);
+  expected.push_back("\"Zelvane\"  " + fs::canonical(ZELVANE_SAVER).string() +
+                     " --root --folder '" + (folder_ / "show folder").string() +
+                     "' --fill --view show");
+  EXPECT_EQ(ReadHackListing(ReadText(preferences)).entries, expected);
+
+  const std::string before = ReadText(preferences);
+  EXPECT_EQ(run({ZELVANE_SAVER, "--install"}, home.string()), 0);
+  EXPECT_EQ(ReadText(out), "zelvane-saver: already in the programs of " + preferences.string() +
+                               "; nothing changed\n");
+  EXPECT_EQ(ReadText(preferences), before);
+  // A file that cannot be written is named, and the command fails.
+  EXPECT_EQ(run({ZELVANE_SAVER, "--install"}, (folder_ / "nowhere").string()), 1);
+  EXPECT_EQ(ReadText(errors), "zelvane-saver: cannot write '" +
+                                  (folder_ / "nowhere" / ".xscreensaver").string() +
+                                  "': No such file or directory\n");
+}
+
+// How the hack came into the programs list of ~/.xscreensaver.
+struct ListedCase {
+  const char* name;
+  bool byInstall;  // zelvane-saver --install, after two other hacks; else as the settings write it
+};
+
+void PrintTo(const ListedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ByXScreenSaverListed : public ByXScreenSaver,
+                             public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ByXScreenSaverListed, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
   const fs::path home = folder_ / "home";
   fs::create_directory(home);
   fs::permissions(home, fs::perms::all);
@@ -445,14 +535,34 @@ TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
   fs::copy_file(ZELVANE_SAVER, hackCopy);
   fs::permissions(hackCopy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
-  // As xscreensaver-settings writes it, with the folder chosen in the hack's settings.
-  std::ofstream(home / ".xscreensaver")
-      << "mode:\tone\nselected:\t0\ntimeout:\t0:30:00\nlock:\tFalse\nfade:\tFalse\n"
-         "unfade:\tFalse\nsplash:\tFalse\n"
-      << "programs:\t\"Zelvane\" " << hackCopy.string() << " --root --folder " << folder_.string()
-      << " \\n\n";
   const fs::path errors = folder_ / "xscreensaver.txt";
   const std::vector<std::string> environment = {"DISPLAY=" + displayName_, "HOME=" + home.string()};
+  const fs::path preferences = home / ".xscreensaver";
+  const std::string settings =
+      "mode:\tone\nselected:\t" + std::string(GetParam().byInstall ? "2" : "0") +
+      "\ntimeout:\t0:30:00\nlock:\tFalse\nfade:\tFalse\nunfade:\tFalse\nsplash:\tFalse\n";
+  // Two hacks of the defaults' list, as the settings write them; the hack comes third.
+  const std::string others =
+      "programs:\t\t\t\t\t\t\t      \\\n"
+      "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+      "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"
+      "\npointerHysteresis:\t10\n";
+  if (GetParam().byInstall) {
+    std::ofstream(preferences) << settings << others;
+    Child install({hackCopy.string(), "--install", "--folder", folder_.string()},
+                  {"HOME=" + home.string()}, errors);
+    ASSERT_EQ(install.Wait(10000ms), 0) << ReadText(errors);
+    const std::string listed = ReadText(preferences);
+    EXPECT_EQ(listed.substr(0, settings.size()), settings);
+    EXPECT_NE(listed.find("\"Zelvane\"  " + hackCopy.string() + " --root --folder " +
+                          folder_.string() + "\t\t\t\t    \\n\n\npointerHysteresis:\t10\n"),
+              std::string::npos)
+        << listed;
+  } else {
+    // As xscreensaver-settings writes it, with the folder chosen in the hack's settings.
+    std::ofstream(preferences) << settings << "programs:\t\"Zelvane\" " << hackCopy.string()
+                               << " --root --folder " << folder_.string() << " \\n\n";
+  }
   Child daemon({XSCREENSAVER_PROGRAM, "-no-splash"}, environment, errors, true);
   // Asked until it answers: xscreensaver-command fails while no xscreensaver runs yet.
   auto command = [&](const char* what) {
@@ -487,6 +597,19 @@ TEST_F(ByXScreenSaver, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks) {
               std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
   EXPECT_TRUE(command("-exit"));
   EXPECT_NE(daemon.Wait(10000ms), -1);
+  if (!GetParam().byInstall) return;
+  // Taken out again, the list is the two hacks it had before.
+  Child uninstall({hackCopy.string(), "--uninstall"}, {"HOME=" + home.string()}, errors);
+  ASSERT_EQ(uninstall.Wait(10000ms), 0) << ReadText(errors);
+  EXPECT_EQ(ReadText(preferences),
+            settings +
+                "programs:\t\t\t\t\t\t\t      \\\n\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                "- GL: \t\t\t\tsuperquadrics --root\t\t\t\t    \\n\n\npointerHysteresis:\t10\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Listed, ByXScreenSaverListed,
+                         ::testing::Values(ListedCase{"AsTheSettingsWriteIt", false},
+                                           ListedCase{"ByInstall", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
