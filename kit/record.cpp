@@ -354,9 +354,14 @@ const KitCommand RecordCommand = {
     "container: .mp4, .mov, .mkv, .avi, .webm (VP9), or an animation: .gif (each frame with its\n"
     "own palette), .apng (animated PNG) or .webp (animated WebP, lossless), all three exact.\n"
     "GIFs count time in hundredths of a second and WebP in thousandths, so they take only the\n"
-    "rates they hold evenly. The video is written to a temporary file beside OUT and renamed\n"
-    "to OUT only once ffmpeg has finished it. OUT may be - (standard output, as .mkv), a named\n"
-    "pipe or a device, written directly: then only .mkv and .avi, which stream, work.\n",
+    "rates they hold evenly, and the animations play at 50 frames a second by default: the\n"
+    "whole show lasts 38.6 s in them, against 32.2 s at the show's 60 (an APNG takes --fps 60\n"
+    "too). They are large: the whole window image is about 390 MB as a GIF, 240 MB as an APNG\n"
+    "and 160 MB as a WebP (an .mp4 about 40 MB); --view show takes about two fifths of that,\n"
+    "and --from, --to and --every less again. The video is written to a temporary file beside\n"
+    "OUT and renamed to OUT only once ffmpeg has finished it. OUT may be - (standard output, as\n"
+    ".mkv), a named pipe or a device, written directly: then only .mkv and .avi, which stream,\n"
+    "work.\n",
     "--lossless gives exact pixels: FFV1 in .mkv and .avi, H.264 RGB at qp 0 (libx264rgb) in\n"
     ".mp4 and .mov, lossless VP9 in RGB in .webm; by default the video is H.264 (libx264, crf\n"
     "18) or in .webm VP9 (crf 31), in yuv420p.\n"
