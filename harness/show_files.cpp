@@ -7,21 +7,43 @@
 #include <system_error>
 
 #include "image/surface.h"
+#include "platform/platform.h"
 #include "shapes/shapes.h"
 #include "show/show.h"
 
 namespace harness {
 namespace {
 
-// Where a good copy of the show files is.
+bool HoldsTheSample(const std::string& folder) {
+  std::error_code ignored;
+  return !folder.empty() &&
+         std::filesystem::is_regular_file(std::filesystem::path(folder) / ShowFiles[0], ignored);
+}
+
+// Where a good copy of the show files is: the installed sample show, the folder the program came
+// in (the Windows zip's, which holds them), or where a build from the sources has them.
 std::string SampleFolder() {
 #ifdef ZELVANE_SAMPLE_DIR
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(std::filesystem::path(ZELVANE_SAMPLE_DIR) / ShowFiles[0],
-                                       ignored))
-    return ZELVANE_SAMPLE_DIR;
+  if (HoldsTheSample(ZELVANE_SAMPLE_DIR)) return ZELVANE_SAMPLE_DIR;
 #endif
-  return "the checkout's assets/";
+  const std::string own = platform::ProgramFolder();
+  if (HoldsTheSample(own)) return own;
+#ifdef _WIN32
+  return "the folder of the zip the program came in";
+#else
+  return "the assets/ folder of the sources";
+#endif
+}
+
+// None of the seven names is in the folder at all: the show was started in the wrong one.
+bool NoShowFileThere() {
+  for (const char* name : ShowFiles) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(name, error).type() !=
+        std::filesystem::file_type::not_found)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -78,6 +100,7 @@ bool FindRefusedFile(std::string& file, std::string& problem) {
   for (const char* name : ShowFiles) {
     if (!Refuses(name, problem)) continue;
     file = name;
+    if (problem == "is missing" && NoShowFileThere()) problem = NoneThere;
     return true;
   }
   return false;
@@ -86,6 +109,11 @@ bool FindRefusedFile(std::string& file, std::string& problem) {
 std::string FailureSentence(const Outcome& outcome, const std::string& folder) {
   if (!outcome.Failed()) return "";
   if (outcome.file.empty()) return "the show failed in " + folder;
+  if (outcome.problem == NoneThere) {
+    std::string names;
+    for (const char* name : ShowFiles) names += std::string(names.empty() ? "" : ", ") + name;
+    return "none of the seven show files (" + names + ") is in " + folder;
+  }
   return "the show file '" + outcome.file + "' in " + folder + " " + outcome.problem;
 }
 
@@ -100,7 +128,7 @@ int ReportOutcome(const char* command, const Outcome& outcome) {
     return outcome.code;
   }
   const std::string todo =
-      outcome.problem == "is missing"
+      outcome.problem == "is missing" || outcome.problem == NoneThere
           ? "run the kit in a folder that holds the seven show files, such as " + SampleFolder()
           : "replace it with a good copy, such as the one in " + SampleFolder();
   std::fprintf(stderr, "zelvane-kit %s: %s; %s\n", command, sentence.c_str(), todo.c_str());

@@ -64,6 +64,16 @@ const char* Apng = "-c:v apng -pix_fmt rgb24 -plays 0";
 const char* Webp =
     "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra";
 
+// Where to get ffmpeg on the system the kit runs on.
+#if defined(_WIN32)
+const char* FfmpegHint =
+    "ffmpeg.org links builds for Windows: put the folder of ffmpeg.exe on PATH";
+#elif defined(__APPLE__)
+const char* FfmpegHint = "Homebrew: brew install ffmpeg";
+#else
+const char* FfmpegHint = "Debian: apt-get install ffmpeg";
+#endif
+
 struct Container {
   const char* extension;
   const char* muxer;
@@ -258,7 +268,7 @@ int Record(const KitArguments& line) {
                         "height (or use --lossless)",
                     ExitUsage);
   if (!ProgramOnPath("ffmpeg"))
-    return KitError(command, "the ffmpeg program is not on PATH (Debian: apt-get install ffmpeg)",
+    return KitError(command, std::string("the ffmpeg program is not on PATH (") + FfmpegHint + ")",
                     ExitNoFfmpeg);
 
   // The line first: an interruption as the temporary appears already speaks of the video.

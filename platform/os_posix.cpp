@@ -176,4 +176,19 @@ void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& 
 #endif
 }
 
+std::string ProgramFolder() {
+  char path[4096] = "";
+#if defined(__APPLE__)
+  uint32_t length = sizeof path;
+  if (_NSGetExecutablePath(path, &length) != 0) return "";
+#elif defined(__EMSCRIPTEN__)
+  return "";
+#else
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+#endif
+  const char* slash = std::strrchr(path, '/');
+  return slash ? std::string(path, static_cast<size_t>(slash - path)) : std::string();
+}
+
 }  // namespace platform

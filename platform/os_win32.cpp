@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "platform/text_win32.h"
 
 namespace platform {
 
@@ -95,6 +96,15 @@ void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& 
   for (const char* p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
   std::snprintf(name, nameSize, "%s", base);
+}
+
+std::string ProgramFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return "";
+  path.resize(length);
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::string() : Utf8(path.substr(0, slash));
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -72,6 +73,9 @@ void ReserveStandardDescriptors();
 // File name (no directory) of the module holding `address`, and the address's offset from that
 // module's load address.
 void LocateAddress(const void* address, char* name, size_t nameSize, uintptr_t& offset);
+
+// The folder of the running program's file, UTF-8; empty where the system does not say.
+std::string ProgramFolder();
 
 // Files are read only. Every call returns 0 or an I/O error code numbered as on Windows
 // (2 file missing, 3 path not found, 4 too many open files, 5 access denied, other codes as the

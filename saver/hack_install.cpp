@@ -121,8 +121,7 @@ int ChangeHackListing(const HackArguments& arguments, const char* argv0) {
   if (arguments.uninstall)
     std::printf("%s: taken out of the programs of %s\n", Program, file.string().c_str());
   else
-    std::printf(
-        "%s: \"Zelvane\" added to the programs of %s; choose it in xscreensaver-settings\n",
-        Program, file.string().c_str());
+    std::printf("%s: \"Zelvane\" added to the programs of %s; choose it in xscreensaver-settings\n",
+                Program, file.string().c_str());
   return 0;
 }

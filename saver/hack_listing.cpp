@@ -80,7 +80,8 @@ bool EntryRuns(const std::string& entry, const std::string& program) {
   skipBlank();
   // A visual ("GL:") is a word that ends in a colon.
   const size_t word = entry.find_first_of(Blank, at);
-  const std::string first = entry.substr(at, word == std::string::npos ? std::string::npos : word - at);
+  const std::string first =
+      entry.substr(at, word == std::string::npos ? std::string::npos : word - at);
   if (!first.empty() && first.back() == ':') {
     at += first.size();
     skipBlank();
@@ -107,8 +108,7 @@ std::string WithHackListing(const std::string& text, const HackListing& listing,
     resource += (entries[i][0] == '-' ? "" : "\t\t\t\t") + entries[i] + "\t\t\t\t    \\n" +
                 (i + 1 < entries.size() ? "\\" : "") + "\n";
   if (entries.empty()) resource += "\n";
-  if (listing.found)
-    return text.substr(0, listing.begin) + resource + text.substr(listing.end);
+  if (listing.found) return text.substr(0, listing.begin) + resource + text.substr(listing.end);
   std::string whole = text;
   if (!whole.empty() && whole.back() != '\n') whole += '\n';
   return whole + resource;

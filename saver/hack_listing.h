@@ -8,9 +8,9 @@
 #include <vector>
 
 struct HackListing {
-  bool found = false;           // the file has a programs resource
+  bool found = false;                // the file has a programs resource
   std::vector<std::string> entries;  // its entries, as written, without the "\n" between them
-  size_t begin = 0, end = 0;    // where the resource's lines are in the text
+  size_t begin = 0, end = 0;         // where the resource's lines are in the text
 };
 
 // The programs resource of a preferences file (`programs:`) or of XScreenSaver's defaults

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -138,12 +139,17 @@ TEST_F(WholeShow, KitTracePrintsEveryFrame) {
 // line) comes from the run's outcome: the file its readers refuse, or only the folder.
 TEST_F(WholeShow, FailureSentenceNamesTheRefusedFileAndItsFolder) {
   struct Case {
-    const char* remove;
-    const char* write;  // written with three bytes, an odd number
+    const char* remove;  // "*" for all seven
+    const char* write;   // written with three bytes, an odd number
     const char* sentence;
   };
   const Case cases[] = {
       {nullptr, nullptr, ""},
+      {"*", nullptr,
+       "none of the seven show files (quorl.frm, 1.frm, 01.bmp, kreis.frm, c64.frm, kreis2.frm, "
+       "mirevan.frm) is in this folder"},
+      // One of them there, though it is not the first the show reads: that one is missing.
+      {"*", "kreis2.frm", "the show file 'quorl.frm' in this folder is missing"},
       {"quorl.frm", nullptr, "the show file 'quorl.frm' in this folder is missing"},
       {"01.bmp", nullptr, "the show file '01.bmp' in this folder is missing or cannot be read"},
       {"mirevan.frm", nullptr, "the show file 'mirevan.frm' in this folder is missing"},
@@ -152,7 +158,9 @@ TEST_F(WholeShow, FailureSentenceNamesTheRefusedFileAndItsFolder) {
   };
   for (const Case& c : cases) {
     CopySampleShow();
-    if (c.remove) fs::remove(c.remove);
+    for (const char* name : ShowFiles)
+      if (c.remove && (!std::strcmp(c.remove, "*") || !std::strcmp(c.remove, name)))
+        fs::remove(name);
     if (c.write) Write(c.write, {1, 2, 3});
     ::testing::internal::CaptureStderr();
     const harness::Outcome outcome = harness::RunShow({}, {});

@@ -703,7 +703,15 @@ TEST_F(Capture, TheShowFolderIsChosenWithDir) {
       {"trace -C nowhere -C show --frames 1", 0,
        [&](const KitResult& run) { EXPECT_EQ(run.out, sample[0] + "\n"); }},
       {"trace -C empty --frames 1", 1,
-       [](const KitResult& run) { EXPECT_NE(run.err.find("quorl.frm"), std::string::npos); }},
+       [](const KitResult& run) {
+         EXPECT_NE(run.err.find("quorl.frm"), std::string::npos);
+         EXPECT_NE(run.err.find("none of the seven show files (quorl.frm, 1.frm, 01.bmp, "
+                                "kreis.frm, c64.frm, kreis2.frm, mirevan.frm) is in " +
+                                (fs::current_path() / "empty").string() +
+                                "; run the kit in a folder that holds the seven show files"),
+                   std::string::npos)
+             << run.err;
+       }},
       {"trace -C nowhere", 2,
        [](const KitResult& run) {
          EXPECT_NE(run.err.find("cannot read the show's files in 'nowhere'"), std::string::npos);

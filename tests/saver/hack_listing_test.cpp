@@ -33,14 +33,23 @@ TEST(HackListing, ReadsTheEntriesOfTheFileAndOfTheDefaults) {
     bool found;
     Entries entries;
   } cases[] = {
-      {"as xscreensaver-settings writes it", Written, true,
+      {"as xscreensaver-settings writes it",
+       Written,
+       true,
        {"maze --root", "- GL: \t\t\t\tsuperquadrics --root",
-        "\"Zelvane\" /usr/libexec/xscreensaver/zelvane-saver --root --fill", "-\t\t\t\tqix --root"}},
-      {"the defaults' resource", "! comment\n*programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\n",
-       true, {"maze --root", "qix --root"}},
-      {"on one line, no newline at the end", "programs: \"Zelvane\" zelvane-saver --root \\n", true,
+        "\"Zelvane\" /usr/libexec/xscreensaver/zelvane-saver --root --fill",
+        "-\t\t\t\tqix --root"}},
+      {"the defaults' resource",
+       "! comment\n*programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\n",
+       true,
+       {"maze --root", "qix --root"}},
+      {"on one line, no newline at the end",
+       "programs: \"Zelvane\" zelvane-saver --root \\n",
+       true,
        {"\"Zelvane\" zelvane-saver --root"}},
-      {"the last entry without its \\n", "programs: \\\n  maze --root \\n\\\n  qix --root\n", true,
+      {"the last entry without its \\n",
+       "programs: \\\n  maze --root \\n\\\n  qix --root\n",
+       true,
        {"maze --root", "qix --root"}},
       {"empty", "programs:\nlock: False\n", true, {}},
       // A line continued from another resource is not the list's start, whatever it reads.
@@ -83,12 +92,14 @@ TEST(HackListing, WritesTheListBackAndLeavesTheRestOfTheFileAlone) {
   entries.erase(entries.begin() + 2);
   entries.push_back("\"Zelvane\"  zelvane-saver --root");
   const std::string changed = WithHackListing(Written, listing, entries);
-  const std::string list = "programs:\t\t\t\t\t\t\t      \\\n"
-                           "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
-                           "- GL: \t\t\t\tsuperquadrics --root\t\t\t\t    \\n\\\n"
-                           "-\t\t\t\tqix --root\t\t\t\t    \\n\\\n"
-                           "\t\t\t\t\"Zelvane\"  zelvane-saver --root\t\t\t\t    \\n\n";
-  EXPECT_EQ(changed, Written.substr(0, Written.find("programs:")) + list + "\npointerHysteresis:\t10\n");
+  const std::string list =
+      "programs:\t\t\t\t\t\t\t      \\\n"
+      "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+      "- GL: \t\t\t\tsuperquadrics --root\t\t\t\t    \\n\\\n"
+      "-\t\t\t\tqix --root\t\t\t\t    \\n\\\n"
+      "\t\t\t\t\"Zelvane\"  zelvane-saver --root\t\t\t\t    \\n\n";
+  EXPECT_EQ(changed,
+            Written.substr(0, Written.find("programs:")) + list + "\npointerHysteresis:\t10\n");
   // Read again, the list is what was written, and the order of the others stays.
   EXPECT_EQ(ReadHackListing(changed).entries, entries);
 

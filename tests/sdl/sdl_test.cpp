@@ -287,6 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"Interrupt", [](Display*, ShowProcess& show, Window) { show.Signal(SIGINT); }}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// The original reads no command line: whatever follows its name, the show starts as ever.
+TEST_F(SdlWindow, ReadsNoCommandLine) {
+  CopySampleShow();
+  for (const char* argument : {"--help", "--version", "-C"}) {
+    SCOPED_TRACE(argument);
+    ShowProcess& show = StartShow(false, {ZELVANE_PROGRAM, argument, "/nowhere"});
+    const Window window = FindWindow("Zelvane");
+    ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
+    CloseWindow(display_, window);
+    EXPECT_EQ(show.WaitForEnd(20s), 0);
+    EXPECT_EQ(show.Errors(), "");
+  }
+}
+
 // No X server at all: no window can be shown, and the program says so instead of crashing.
 struct NoDisplayCase {
   const char* name;
