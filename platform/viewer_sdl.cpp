@@ -329,8 +329,15 @@ Window* Open(const WindowRequest& request, std::string& error) {
     w->window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(request.host));
     w->hosted = true;
   } else {
+    const bool wayland = !SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland");
     w->window = SDL_CreateWindow(request.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                 request.width, request.height, SDL_WINDOW_RESIZABLE);
+                                 request.width, request.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // An output scaled by 2 gives a Wayland window twice its size in pixels, but SDL's
+    // framebuffer only its size, which the compositor then enlarges (blurred, on most). A
+    // renderer's output has every pixel, so the picture is placed and scaled on those: crisp at
+    // any scale. Without a renderer, the framebuffer as elsewhere.
+    if (w->window && wayland) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
   }
   if (!w->window) {
     error = SDL_GetError();
