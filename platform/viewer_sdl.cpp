@@ -38,6 +38,7 @@ struct viewer::Window {
   // The framebuffer as last cleared to black: a new one (a new size) is cleared again.
   const SDL_Surface* cleared = nullptr;
   int clearedWidth = 0, clearedHeight = 0;
+  bool bounded = false;  // too large for a surface: only the picture is drawn, by Xlib
 };
 
 namespace viewer {
@@ -168,6 +169,39 @@ Key KeyOf(SDL_Keycode code) {
   }
 }
 
+// A vector of `count` pixels that gives back what a larger window made it hold.
+void Reserve(std::vector<uint32_t>& pixels, size_t count) {
+  if (pixels.capacity() > 2 * count + (1u << 20)) std::vector<uint32_t>().swap(pixels);
+  pixels.resize(count);
+}
+
+// SDL's surfaces count their bytes in an int: a window of more (xdotool windowsize 32767 32767)
+// gets no framebuffer, and the renderers SDL falls back to then abort in xcb.
+bool TooLargeForASurface(int width, int height) {
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > 0x7FFFFFFFu;
+}
+
+// Such a window gets only the picture, no larger than the screen, drawn where it belongs.
+void DrawBounded(Window& w, int width, int height) {
+  SDL_Rect screen{0, 0, 1024, 790};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &screen);
+  const int areaWidth = std::min(width, screen.w), areaHeight = std::min(height, screen.h);
+  const Placement placed = Place(w.held.width, w.held.height, areaWidth, areaHeight, w.scaling);
+  Reserve(w.composed, static_cast<size_t>(placed.width) * placed.height);
+  w.scaler.Draw(w.held.View(), placed, w.composed.data(), static_cast<size_t>(placed.width));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  void* display = X11DisplayOf(w.window);
+  if (!display || !SDL_GetWindowWMInfo(w.window, &info)) return;
+#ifdef SDL_VIDEO_DRIVER_X11
+  x11::PutPixels(display, info.info.x11.window, w.composed.data(),
+                 static_cast<size_t>(placed.width), (width - areaWidth) / 2 + placed.x,
+                 (height - areaHeight) / 2 + placed.y, placed.width, placed.height, !w.bounded);
+#endif
+  w.bounded = true;
+  w.cleared = nullptr;
+}
+
 void DrawRendered(Window& w) {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(w.renderer, &width, &height);
@@ -180,7 +214,8 @@ void DrawRendered(Window& w) {
     w.textureHeight = height;
     if (!w.texture) return;
   }
-  w.composed.assign(static_cast<size_t>(width) * height, 0);
+  Reserve(w.composed, static_cast<size_t>(width) * height);
+  std::fill(w.composed.begin(), w.composed.end(), 0);
   const Placement placed = Place(w.held.width, w.held.height, width, height, w.scaling);
   const Picture picture = w.held.View();
   w.scaler.Draw(picture, placed,
@@ -194,6 +229,14 @@ void DrawRendered(Window& w) {
 
 void Draw(Window& w) {
   if (w.held.Empty()) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w.window, &width, &height);
+  if (TooLargeForASurface(width, height)) return DrawBounded(w, width, height);
+  if (w.bounded) {
+    // Back from such a size: what it held goes.
+    std::vector<uint32_t>().swap(w.composed);
+    w.bounded = false;
+  }
   if (w.renderer) return DrawRendered(w);
   SDL_Surface* target = SDL_GetWindowSurface(w.window);
   if (!target) {
@@ -222,7 +265,7 @@ void Draw(Window& w) {
                   static_cast<size_t>(target->pitch) / 4);
   } else {
     // Another visual's format: scaled first, then converted by SDL.
-    w.composed.resize(static_cast<size_t>(placed.width) * placed.height);
+    Reserve(w.composed, static_cast<size_t>(placed.width) * placed.height);
     w.scaler.Draw(picture, placed, w.composed.data(), static_cast<size_t>(placed.width));
     SDL_ConvertPixels(placed.width, placed.height, SDL_PIXELFORMAT_RGB888, w.composed.data(),
                       placed.width * 4, format, origin, target->pitch);

@@ -3,6 +3,7 @@
 #if defined(__unix__) && !defined(__APPLE__) && __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -104,6 +105,56 @@ Window CheckWindowOf(Display* display, Window window, Atom check) {
 
 }  // namespace
 
+bool PutPixels(void* handle, unsigned long window, const uint32_t* pixels, size_t stride, int x,
+               int y, int width, int height, bool clear) {
+  auto* display = static_cast<Display*>(handle);
+  using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+  using CreateImage =
+      XImage* (*)(Display*, Visual*, unsigned, int, int, char*, unsigned, unsigned, int, int);
+  using PutImage = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+  using CreateGc = GC (*)(Display*, Drawable, unsigned long, XGCValues*);
+  using FreeGc = int (*)(Display*, GC);
+  using SetBackground = int (*)(Display*, Window, unsigned long);
+  using ClearWindow = int (*)(Display*, Window);
+  using Flush = int (*)(Display*);
+  auto attributes = reinterpret_cast<GetAttributes>(Xlib("XGetWindowAttributes"));
+  auto create = reinterpret_cast<CreateImage>(Xlib("XCreateImage"));
+  auto put = reinterpret_cast<PutImage>(Xlib("XPutImage"));
+  auto createGc = reinterpret_cast<CreateGc>(Xlib("XCreateGC"));
+  auto freeGc = reinterpret_cast<FreeGc>(Xlib("XFreeGC"));
+  auto background = reinterpret_cast<SetBackground>(Xlib("XSetWindowBackground"));
+  auto clearWindow = reinterpret_cast<ClearWindow>(Xlib("XClearWindow"));
+  auto flush = reinterpret_cast<Flush>(Xlib("XFlush"));
+  if (!display || !attributes || !create || !put || !createGc || !freeGc || !background ||
+      !clearWindow || !flush)
+    return false;
+  XWindowAttributes a{};
+  if (!attributes(display, window, &a) || !a.visual || a.depth < 24 ||
+      a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+      a.visual->blue_mask != 0xFF)
+    return false;
+  if (clear) {
+    background(display, window, 0);
+    clearWindow(display, window);
+  }
+  XImage* image =
+      create(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+             reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), static_cast<unsigned>(width),
+             static_cast<unsigned>(height), 32, static_cast<int>(stride * 4));
+  if (!image) return false;
+  // The pixels are in this machine's byte order; Xlib turns them to the server's.
+  const uint32_t probe = 1;
+  image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+  GC context = createGc(display, window, 0, nullptr);
+  put(display, window, context, image, 0, 0, x, y, static_cast<unsigned>(width),
+      static_cast<unsigned>(height));
+  freeGc(display, context);
+  image->data = nullptr;  // the pixels are the caller's
+  XDestroyImage(image);
+  flush(display);
+  return true;
+}
+
 void EndOnWindowErrors(const char* program, unsigned code) {
   ErrorLine = std::string(program) + ": the window is gone or cannot be drawn in";
   ErrorCode = code;
@@ -130,6 +181,9 @@ bool WindowManagerRuns(void* handle) {
 
 void EndWhenDisplayIsLost(const char*, unsigned) {}
 void EndOnWindowErrors(const char*, unsigned) {}
+bool PutPixels(void*, unsigned long, const uint32_t*, size_t, int, int, int, int, bool) {
+  return false;
+}
 bool WindowManagerRuns(void*) {
   return true;
 }

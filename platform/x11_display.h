@@ -2,6 +2,8 @@
 // (nothing here links Xlib itself). Where SDL draws through something else, these do nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace x11 {
@@ -20,6 +22,12 @@ void EndOnWindowErrors(const char* program, unsigned code);
 // the root names a check window, and that window names itself (a window manager that has gone
 // leaves the root's property behind, naming a window that no longer exists).
 bool WindowManagerRuns(void* display);
+
+// Puts `width` x `height` pixels (0x00RRGGBB, rows `stride` pixels apart) at (x, y) in `window`
+// of `display`, painting the window black first when `clear`: for a window too large for any
+// surface, of which only the picture is drawn. False where the window's visual takes other pixels.
+bool PutPixels(void* display, unsigned long window, const uint32_t* pixels, size_t stride, int x,
+               int y, int width, int height, bool clear);
 
 // SDL's video drivers to try when no Wayland compositor can be reached (no WAYLAND_SOCKET, no
 // socket where WAYLAND_DISPLAY and XDG_RUNTIME_DIR say): all but Wayland's, whose library would

@@ -3,6 +3,8 @@
 // and then small again. Each ends in the program's own line and code, or carries on as it should.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -157,6 +159,61 @@ TEST_F(WindowFaults, AWindowDestroyedByAnotherClientEndsInTheProgramsLine) {
                           ": the window is gone or cannot be drawn in \\(X error: [^\n]+\\)\n");
     EXPECT_TRUE(std::regex_match(show_->Errors(), line)) << show_->Errors();
   }
+}
+
+// A window made larger than any surface SDL can make (xdotool windowsize 32767 32767) and then
+// small again: the player goes on in the same window, draws only the picture meanwhile, and gives
+// back what the large window took. It aborted in xcb, through SDL's renderer fallback, which had
+// also made the window anew.
+TEST_F(WindowFaults, AWindowTooLargeForASurfaceAndSmallAgainIsDrawnOn) {
+  CopySampleShow();
+  StartShow(false, {ZELVANE_KIT, "play", "--fps", "30"});
+  const Window window = AwaitWindow("Zelvane - frame");
+  ASSERT_NE(window, 0u);
+  const auto frameShown = [&] {
+    const std::string title = TitleOf(window);
+    return title.empty() ? 0L : std::atol(title.c_str() + std::strlen("Zelvane - frame "));
+  };
+  // Until the window is `width` wide and the player has drawn two more frames in it.
+  const auto awaitDrawnAt = [&](int width, int height, const char* what) {
+    const auto end = Clock::now() + Patience;
+    XWindowAttributes a = Attributes(window);
+    while (Clock::now() < end && show_->Running() && (a.width != width || a.height != height)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      a = Attributes(window);
+    }
+    EXPECT_EQ(a.width, width) << what;
+    const long seen = frameShown();
+    while (Clock::now() < end && show_->Running() && frameShown() < seen + 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(frameShown(), seen + 2) << what << ": the player stopped; " << show_->Errors();
+  };
+  const long before = ResidentMegabytes();
+  Xdotool("windowsize " + std::to_string(window) + " 32767 32767");
+  awaitDrawnAt(32767, 32767, "made large");
+  const long large = ResidentMegabytes();
+  // Its middle on the screen, where the picture is.
+  Xdotool("windowmove " + std::to_string(window) + " -15743 -15988");
+  Xdotool("windowsize " + std::to_string(window) + " 1024 790");
+  awaitDrawnAt(1024, 790, "small again");
+  const long after = ResidentMegabytes();
+  std::printf("play's resident memory: %ld MB, %ld MB while 32767 x 32767, %ld MB after\n", before,
+              large, after);
+  // A surface of the screen's size at most, not the window's.
+  EXPECT_LT(large, before + 200);
+  EXPECT_LT(after, before + 200);
+  ASSERT_TRUE(show_->Running()) << show_->Errors();
+  // A key sent as the focus moves may go nowhere: again until it is heard.
+  const auto end = Clock::now() + Patience;
+  while (show_->Running() && Clock::now() < end) {
+    const std::string command = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " windowfocus " +
+                                std::to_string(window) + " key q 2>/dev/null";
+    std::system(command.c_str());
+    for (int i = 0; i < 100 && show_->Running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
+  EXPECT_EQ(show_->Errors(), "");
 }
 
 // A window manager killed leaves its check window named on the root, but the window is gone:
