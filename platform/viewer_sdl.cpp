@@ -338,6 +338,7 @@ bool Start(const char* program, unsigned lostCode, std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (const char* drivers = x11::DriversWithoutWayland())
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  x11::EndOnWindowErrors(program, lostCode);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = "no display here (" + x11::NoDisplayReason(nullptr) + ")";
     return false;
@@ -353,7 +354,6 @@ bool Start(const char* program, unsigned lostCode, std::string& error) {
   if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   LostLine = std::string(program) + ": the display was lost; the window is gone\n";
   x11::EndWhenDisplayIsLost(LostLine.c_str(), lostCode);
-  x11::EndOnWindowErrors(program, lostCode);
   Started = true;
   return true;
 }
@@ -395,9 +395,12 @@ void Close(Window* window) {
   if (!window) return;
   if (window->texture) SDL_DestroyTexture(window->texture);
   if (window->renderer) SDL_DestroyRenderer(window->renderer);
+  void* display = X11DisplayOf(window->window);
   SDL_DestroyWindow(window->window);
   delete window;
   if (--OpenWindows == 0 && Started) {
+    // SDL may still have woken the gone window meanwhile; that is no fault of the program's.
+    x11::ForgiveWindowErrors(display);
     SDL_Quit();
     Started = false;
   }

@@ -36,7 +36,8 @@ int DisplayLost(Display*) {
 
 // A function of the Xlib already in the process, or null.
 void* Xlib(const char* name) {
-  static void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  static void* library = nullptr;
+  if (!library) library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   return library ? dlsym(library, name) : nullptr;
 }
 
@@ -54,7 +55,10 @@ namespace {
 std::string ErrorLine;
 unsigned ErrorCode = 1;
 
+bool Forgiving = false;
+
 int WindowError(Display* display, XErrorEvent* event) {
+  if (Forgiving) return 0;
   using ErrorText = int (*)(Display*, int, char*, int);
   char text[160] = "";
   if (auto describe = reinterpret_cast<ErrorText>(Xlib("XGetErrorText")))
@@ -157,9 +161,21 @@ bool PutPixels(void* handle, unsigned long window, const uint32_t* pixels, size_
 
 void EndOnWindowErrors(const char* program, unsigned code) {
   ErrorLine = std::string(program) + ": the window is gone or cannot be drawn in";
+  Forgiving = false;
   ErrorCode = code;
+  // Before SDL starts, so that SDL's own handler hands errors on to this one and puts it back
+  // when it closes the display (with Xlib's, a request to a gone window would be reported then).
+  static void* loaded = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  (void)loaded;
   using SetHandler = XErrorHandler (*)(XErrorHandler);
   if (auto set = reinterpret_cast<SetHandler>(Xlib("XSetErrorHandler"))) set(WindowError);
+}
+
+void ForgiveWindowErrors(void* display) {
+  Forgiving = true;
+  using Sync = int (*)(Display*, Bool);
+  auto sync = reinterpret_cast<Sync>(Xlib("XSync"));
+  if (display && sync) sync(static_cast<Display*>(display), False);
 }
 
 bool WindowManagerRuns(void* handle) {
@@ -181,6 +197,7 @@ bool WindowManagerRuns(void* handle) {
 
 void EndWhenDisplayIsLost(const char*, unsigned) {}
 void EndOnWindowErrors(const char*, unsigned) {}
+void ForgiveWindowErrors(void*) {}
 bool PutPixels(void*, unsigned long, const uint32_t*, size_t, int, int, int, int, bool) {
   return false;
 }

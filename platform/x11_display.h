@@ -16,7 +16,14 @@ void EndWhenDisplayIsLost(const char* line, unsigned code);
 // From now on an X error (a window destroyed by another client, a window id that names a pixmap
 // or an input-only window) prints "PROGRAM: the window is gone or cannot be drawn in (...)" and
 // ends the process at once with `code`, instead of Xlib's report of the failed request and exit 1.
+// Called before SDL starts, it loads Xlib for that (SDL then keeps it as the handler it hands
+// errors on to); after, it takes the place of SDL's handler.
 void EndOnWindowErrors(const char* program, unsigned code);
+
+// From now on X errors are ignored, and those of requests made so far on `display` (null: none)
+// are taken now: for the end, when the last window has gone and SDL is about to close the
+// display with Xlib's own handler back, which would report a request to the gone window.
+void ForgiveWindowErrors(void* display);
 
 // Whether a window manager looks after the windows of SDL's display (`display`: its Display*):
 // the root names a check window, and that window names itself (a window manager that has gone
