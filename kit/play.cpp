@@ -6,6 +6,7 @@
 #include "harness/show_files.h"
 #include "kit/kit.h"
 #include "kit/options.h"
+#include "player/bindings.h"
 #include "player/player.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr KitOption PlayOptions[] = {
            "window: the whole window image, as the original; show: the 640 x 480 picture",
            "window"),
     Choice("--scaling", "S", "whole sharp",
-           "whole: by the largest whole factor that fits; sharp: fill it, smoothly", "whole"),
+           "whole: by the largest whole factor that fits, the exact pixels; sharp: fill it, smoothly",
+           "whole in a window, sharp in full screen"),
     Number("--scale", "K", 1, 8, 1,
            "open the window K times the picture's size (what fits the screen)"),
     Flag("--fullscreen", "start in full screen"),
@@ -35,7 +37,7 @@ const std::string PlayAbout = std::string(
                                   "shows the frame number. The window can be resized; the picture "
                                   "stays centred on black.\n"
                                   "\n") +
-                              player::KeysHelp +
+                              "Keys and pointer:\n" + player::KeyLines(player::Where::Window) +
                               "\n"
                               "The show flashes: its tiles flare all over the picture many times "
                               "a second. If\n"
@@ -46,13 +48,14 @@ int Play(const KitArguments& line) {
   const char* command = "play";
   player::Settings settings;
   const std::string view = line.Text("--view") ? line.Text("--view") : "window";
-  const std::string scaling = line.Text("--scaling") ? line.Text("--scaling") : "whole";
+  const std::string scaling = line.Text("--scaling") ? line.Text("--scaling") : "";
   if (view != "window" && view != "show")
     return KitError(command, "--view is window or show, not '" + view + "'", ExitUsage);
-  if (scaling != "whole" && scaling != "sharp")
+  if (!scaling.empty() && scaling != "whole" && scaling != "sharp")
     return KitError(command, "--scaling is whole or sharp, not '" + scaling + "'", ExitUsage);
   settings.view = view == "show" ? player::View::Show : player::View::Window;
-  settings.scaling = scaling == "sharp" ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
+  if (!scaling.empty())
+    settings.scaling = scaling == "sharp" ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   settings.fps = line.Number("--fps");
   settings.from = line.Number("--from");
   settings.scale = static_cast<int>(line.Number("--scale"));

@@ -41,11 +41,13 @@ struct Picture {
   bool stays = false;
 };
 
-enum class Key { Other, Space, Left, Right, Home, Enter, Escape, F, Q, F11 };
-
 struct Event {
   enum Kind { KeyDown, Click, PointerMove, Close } kind = Close;
-  Key key = Key::Other;
+  // The key's name, the same on every system: a letter or a digit in lower case ("f", "7"), or
+  // Space, Enter, Escape, Tab, Backspace, Delete, Insert, Left, Right, Up, Down, Home, End,
+  // PageUp, PageDown, F1 to F12; empty for any other key. What a key does is the players' table
+  // (player/bindings.h).
+  std::string key;
   bool alt = false, repeat = false;  // of a key
   int x = 0, y = 0;                  // of the pointer, in the window
 };
@@ -71,12 +73,11 @@ void Present(Window* window, const Picture& picture, Scaling scaling);
 // places the picture anew by itself when the window changes.
 bool NextEvent(Window* window, Event& event, int milliseconds);
 
-// A window of our own only: a host's window keeps the title its host gave it.
+// Draws the kept picture again, scaled so (as Present does from then on).
+void SetScaling(Window* window, Scaling scaling);
+
 void SetTitle(Window* window, const char* title);
 void SetFullscreen(Window* window, bool on);
 bool IsFullscreen(const Window* window);
-
-// The size of the inside of the window.
-void InsideSize(const Window* window, int& width, int& height);
 
 }  // namespace viewer

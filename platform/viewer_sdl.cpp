@@ -143,30 +143,30 @@ bool ShowsNothing(const char* driver) {
          !SDL_strcmp(driver, "evdev");
 }
 
-Key KeyOf(SDL_Keycode code) {
-  switch (code) {
-    case SDLK_SPACE:
-      return Key::Space;
-    case SDLK_LEFT:
-      return Key::Left;
-    case SDLK_RIGHT:
-      return Key::Right;
-    case SDLK_HOME:
-      return Key::Home;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Key::Enter;
-    case SDLK_ESCAPE:
-      return Key::Escape;
-    case SDLK_f:
-      return Key::F;
-    case SDLK_q:
-      return Key::Q;
-    case SDLK_F11:
-      return Key::F11;
-    default:
-      return Key::Other;
+// The key's name in the viewers' words (viewer.h).
+std::string KeyOf(SDL_Keycode code) {
+  if ((code >= SDLK_a && code <= SDLK_z) || (code >= SDLK_0 && code <= SDLK_9))
+    return std::string(1, static_cast<char>(code));
+  if (code >= SDLK_F1 && code <= SDLK_F12) {
+    const int n = static_cast<int>(code - SDLK_F1) + 1;
+    return n < 10 ? std::string{'F', static_cast<char>('0' + n)}
+                  : std::string{'F', '1', static_cast<char>('0' + n - 10)};
   }
+  struct Named {
+    SDL_Keycode code;
+    const char* name;
+  };
+  static constexpr Named Names[] = {
+      {SDLK_SPACE, "Space"},       {SDLK_RETURN, "Enter"},  {SDLK_KP_ENTER, "Enter"},
+      {SDLK_ESCAPE, "Escape"},     {SDLK_TAB, "Tab"},       {SDLK_BACKSPACE, "Backspace"},
+      {SDLK_DELETE, "Delete"},     {SDLK_INSERT, "Insert"}, {SDLK_LEFT, "Left"},
+      {SDLK_RIGHT, "Right"},       {SDLK_UP, "Up"},         {SDLK_DOWN, "Down"},
+      {SDLK_HOME, "Home"},         {SDLK_END, "End"},       {SDLK_PAGEUP, "PageUp"},
+      {SDLK_PAGEDOWN, "PageDown"},
+  };
+  for (const Named& n : Names)
+    if (n.code == code) return n.name;
+  return "";
 }
 
 // A vector of `count` pixels that gives back what a larger window made it hold.
@@ -427,6 +427,13 @@ bool NextEvent(Window* window, Event& event, int milliseconds) {
   }
 }
 
+void SetScaling(Window* window, Scaling scaling) {
+  if (window->scaling == scaling) return;
+  window->scaling = scaling;
+  window->cleared = nullptr;  // the picture's old place black again
+  Draw(*window);
+}
+
 void SetTitle(Window* window, const char* title) {
   if (!window->hosted) SDL_SetWindowTitle(window->window, title);
 }
@@ -460,10 +467,6 @@ void SetFullscreen(Window* window, bool on) {
 
 bool IsFullscreen(const Window* window) {
   return window->fullscreen;
-}
-
-void InsideSize(const Window* window, int& width, int& height) {
-  SDL_GetWindowSize(window->window, &width, &height);
 }
 
 }  // namespace viewer

@@ -24,8 +24,10 @@ struct viewer::Window {
   std::vector<uint32_t> rgba;    // bytes R, G, B, 255 for the canvas
 };
 
-// The page's side. Events are [kind, key, alt, repeat, x, y] with the numbers of viewer::Event's
-// kinds and viewer::Key; at most a few hundred wait, the oldest going first.
+// The page's side. Events are [kind, key, alt, repeat, x, y], kind by the numbers of
+// viewer::Event's kinds, the key by its name (viewer.h); at most a few hundred wait, the oldest
+// going first. After each, Module.zelvaneInput (when the page has one) may take them at once; a
+// key it acts on goes no further.
 // clang-format off
 EM_JS(int, ViewerPage, (), { return typeof document === 'object' && typeof window === 'object'; });
 
@@ -42,9 +44,23 @@ EM_JS(int, ViewerOpen, (const char* title), {
     if (event[0] === 2 && last && last[0] === 2) v.events.pop();  // moves: only the latest
     v.events.push(event);
     if (v.events.length > 256) v.events.shift();
+    return Module.zelvaneInput ? Module.zelvaneInput() : false;
   };
-  const keys = {' ': 1, ArrowLeft: 2, ArrowRight: 3, Home: 4, Enter: 5, Escape: 6, f: 7, F: 7,
-                q: 8, Q: 8, F11: 9};
+  const names = {' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up',
+                 ArrowDown: 'Down'};
+  const named = /^(Enter|Escape|Tab|Backspace|Delete|Insert|Home|End|PageUp|PageDown|F([1-9]|1[0-2]))$/;
+  const nameOf = (key) => names[key] || (named.test(key) ? key
+      : /^[A-Za-z0-9]$/.test(key) ? key.toLowerCase() : "");
+  // Keys the focus takes itself: a field's typing, a button's or a link's Space and Enter; and
+  // all of them while a modal dialog is open.
+  const taken = (e) => {
+    if (e.ctrlKey || e.metaKey || document.querySelector('dialog[open]')) return true;
+    const target = e.target;
+    if (!target || !target.matches) return false;
+    if (target.matches('input:not([type=range]), select, textarea, [contenteditable]')) return true;
+    return (e.key === ' ' || e.key === 'Enter') && !e.altKey &&
+           target.closest('button, a, summary') !== null;
+  };
   const where = (event) => {
     const box = stage.getBoundingClientRect();
     return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
@@ -53,8 +69,10 @@ EM_JS(int, ViewerOpen, (const char* title), {
     target.addEventListener(name, handler);
     v.undo.push(() => target.removeEventListener(name, handler));
   };
-  listen(document, 'keydown',
-         (e) => queue([0, keys[e.key] || 0, e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0]));
+  listen(document, 'keydown', (e) => {
+    if (taken(e)) return;
+    if (queue([0, nameOf(e.key), e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0])) e.preventDefault();
+  });
   listen(canvas, 'pointerdown', (e) => queue([1, 0, 0, 0, ...where(e)]));
   listen(canvas, 'pointermove', (e) => queue([2, 0, 0, 0, ...where(e)]));
   listen(window, 'pagehide', () => queue([3, 0, 0, 0, 0, 0]));
@@ -109,10 +127,13 @@ EM_JS(void, ViewerSize, (double width, double height), {
   style.height = `${height}px`;
 });
 
-EM_JS(int, ViewerTake, (int* event), {
+// The oldest event: its numbers in `event`, its key's name in `key` (`size` bytes).
+EM_JS(int, ViewerTake, (int* event, char* key, int size), {
   const v = Module.zelvaneViewer;
   if (!v || !v.events.length) return 0;
-  HEAP32.set(v.events.shift(), event >> 2);
+  const e = v.events.shift();
+  HEAP32.set([e[0], 0, e[2], e[3], e[4], e[5]], event >> 2);
+  stringToUTF8(e[1] || "", key, size);
   return 1;
 });
 
@@ -257,15 +278,38 @@ void Present(Window* window, const Picture& picture, Scaling scaling) {
 
 bool NextEvent(Window*, Event& event, int) {
   int values[6] = {};
-  if (!ViewerTake(values)) return false;
+  char key[16] = {};
+  if (!ViewerTake(values, key, sizeof key)) return false;
   event = Event{};
   event.kind = static_cast<Event::Kind>(values[0]);
-  event.key = static_cast<Key>(values[1]);
+  event.key = key;
   event.alt = values[2] != 0;
   event.repeat = values[3] != 0;
   event.x = values[4];
   event.y = values[5];
   return true;
+}
+
+void SetScaling(Window* window, Scaling scaling) {
+  Window& w = *window;
+  if (w.scaling == scaling) return;
+  w.scaling = scaling;
+  if (scaling == Scaling::Whole) {
+    const Picture kept = w.held.View();
+    ToRgba(kept.rgb, kept.stride, w.width, w.height, w.rgba);
+    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), w.width, w.height);
+  } else if (w.rgba.size() == static_cast<size_t>(w.width) * w.height) {
+    // The picture as the canvas holds it, bytes R, G, B, 255, back to 0x00RRGGBB.
+    w.held.staying = nullptr;
+    w.held.width = w.width;
+    w.held.height = w.height;
+    w.held.pixels.resize(w.rgba.size());
+    for (size_t i = 0; i < w.rgba.size(); ++i) {
+      const uint32_t p = w.rgba[i];
+      w.held.pixels[i] = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
+  }
+  Fit(w);
 }
 
 void SetTitle(Window*, const char* title) {
@@ -278,12 +322,6 @@ void SetFullscreen(Window*, bool on) {
 
 bool IsFullscreen(const Window*) {
   return ViewerIsFullscreen() != 0;
-}
-
-void InsideSize(const Window*, int& width, int& height) {
-  const Area area = AreaNow();
-  width = static_cast<int>(area.width);
-  height = static_cast<int>(std::max(0.0, area.height));
 }
 
 }  // namespace viewer

@@ -35,29 +35,28 @@ namespace {
 const char* const ClassName = "ZelvaneViewer";
 bool Started = false;
 
-Key KeyOf(WPARAM code) {
-  switch (code) {
-    case VK_SPACE:
-      return Key::Space;
-    case VK_LEFT:
-      return Key::Left;
-    case VK_RIGHT:
-      return Key::Right;
-    case VK_HOME:
-      return Key::Home;
-    case VK_RETURN:
-      return Key::Enter;
-    case VK_ESCAPE:
-      return Key::Escape;
-    case 'F':
-      return Key::F;
-    case 'Q':
-      return Key::Q;
-    case VK_F11:
-      return Key::F11;
-    default:
-      return Key::Other;
+// The key's name in the viewers' words (viewer.h).
+std::string KeyOf(WPARAM code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+    return std::string(1, static_cast<char>(code >= 'A' ? code - 'A' + 'a' : code));
+  if (code >= VK_F1 && code <= VK_F12) {
+    const int n = static_cast<int>(code - VK_F1) + 1;
+    return n < 10 ? std::string{'F', static_cast<char>('0' + n)}
+                  : std::string{'F', '1', static_cast<char>('0' + n - 10)};
   }
+  struct Named {
+    WPARAM code;
+    const char* name;
+  };
+  static constexpr Named Names[] = {
+      {VK_SPACE, "Space"},    {VK_RETURN, "Enter"},  {VK_ESCAPE, "Escape"}, {VK_TAB, "Tab"},
+      {VK_BACK, "Backspace"}, {VK_DELETE, "Delete"}, {VK_INSERT, "Insert"}, {VK_LEFT, "Left"},
+      {VK_RIGHT, "Right"},    {VK_UP, "Up"},         {VK_DOWN, "Down"},     {VK_HOME, "Home"},
+      {VK_END, "End"},        {VK_PRIOR, "PageUp"},  {VK_NEXT, "PageDown"},
+  };
+  for (const Named& n : Names)
+    if (n.code == code) return n.name;
+  return "";
 }
 
 // Draws the kept picture into the window's inside: all of it when its size changed, else only
@@ -255,6 +254,12 @@ bool NextEvent(Window* window, Event& event, int milliseconds) {
   }
 }
 
+void SetScaling(Window* window, Scaling scaling) {
+  if (window->scaling == scaling) return;
+  window->scaling = scaling;
+  InvalidateRect(window->window, nullptr, FALSE);
+}
+
 void SetTitle(Window* window, const char* title) {
   SetWindowTextA(window->window, title);
 }
@@ -284,13 +289,6 @@ void SetFullscreen(Window* window, bool on) {
 
 bool IsFullscreen(const Window* window) {
   return window->fullscreen;
-}
-
-void InsideSize(const Window* window, int& width, int& height) {
-  RECT client{};
-  GetClientRect(window->window, &client);
-  width = client.right - client.left;
-  height = client.bottom - client.top;
 }
 
 }  // namespace viewer

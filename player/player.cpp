@@ -13,56 +13,15 @@
 #include "harness/harness.h"
 #include "harness/window_image.h"
 #include "platform/scaling.h"
+#include "player/bindings.h"
 #include "render/screen.h"
 #include "show/show.h"
 
 namespace player {
 
-const char* const KeysHelp =
-    "Keys: Space pauses and resumes, Right shows the next frame and Left the one before (both\n"
-    "pause), Home starts again, F11, Alt+Enter or f switches full screen on and off, Escape\n"
-    "leaves full screen or quits, q quits; a click or a tap pauses and resumes.\n";
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-enum class Action { None, Pause, StepOn, StepBack, Restart, Fullscreen, Escape, Quit };
-
-Action ActionOf(const viewer::Event& event) {
-  switch (event.kind) {
-    case viewer::Event::Close:
-      return Action::Quit;
-    case viewer::Event::Click:
-      return Action::Pause;
-    case viewer::Event::PointerMove:
-      return Action::None;
-    case viewer::Event::KeyDown:
-      break;
-  }
-  switch (event.key) {
-    case viewer::Key::Space:
-      return event.repeat ? Action::None : Action::Pause;
-    case viewer::Key::Right:
-      return Action::StepOn;
-    case viewer::Key::Left:
-      return Action::StepBack;
-    case viewer::Key::Home:
-      return Action::Restart;
-    case viewer::Key::F11:
-    case viewer::Key::F:
-      return event.repeat ? Action::None : Action::Fullscreen;
-    case viewer::Key::Enter:
-      return event.alt && !event.repeat ? Action::Fullscreen : Action::None;
-    case viewer::Key::Escape:
-      return Action::Escape;
-    case viewer::Key::Q:
-      return Action::Quit;
-    case viewer::Key::Other:
-      break;
-  }
-  return Action::None;
-}
 
 class Session {
  public:
@@ -79,9 +38,11 @@ class Session {
     start_ = restartAt_ > 0 ? restartAt_ : 1;
     restartAt_ = 0;
     showNow_ = true;
+    firstOfRun_ = true;
     times_.clear();
     numbers_.clear();
   }
+
   bool Wanted(long number) const { return number >= start_; }
   bool Quit() const { return quit_; }
   bool Restart() const { return restartAt_ > 0; }
@@ -127,6 +88,7 @@ class Session {
       pace.seconds = std::chrono::duration<double>(times_.back() - times_.front()).count();
       if (pace.seconds > 0) pace.perSecond = static_cast<double>(pace.frames - 1) / pace.seconds;
     }
+    pace.startGap = startGap_;
     return pace;
   }
   bool Interrupted() const { return interrupted_; }
@@ -142,18 +104,31 @@ class Session {
     // The show's own picture is the window's top-left part.
     picture.width = settings_.view == View::Show ? frame.main.width : image.width;
     picture.height = settings_.view == View::Show ? frame.main.height : image.height;
-    viewer::Present(window_, picture, settings_.scaling);
+    viewer::Present(window_, picture, ScalingNow());
     // The next frame goes into the other image: the viewer may draw this one again meanwhile.
     if (image.pixels == images_[composing_].pixels.data()) composing_ ^= 1;
     const Clock::time_point now = Clock::now();
-    times_.push_back(now);
-    numbers_.push_back(frame.number);
+    // A run's first frame goes up at once, while the window opens (mapped, placed, given its
+    // surfaces): the pace counts from the next one, due a period later.
+    if (firstOfRun_) {
+      firstOfRun_ = false;
+      firstShownAt_ = now;
+    } else {
+      if (times_.empty()) startGap_ = std::chrono::duration<double>(now - firstShownAt_).count();
+      times_.push_back(now);
+      numbers_.push_back(frame.number);
+    }
     onScreen_ = frame.number;
     // A frame that came late (a shape file read, a busy machine) does not make the next ones
     // hurry; otherwise each frame is due one period after the one before.
     deadline_ += period_;
     if (deadline_ < now || deadline_ > now + period_) deadline_ = now + period_;
     Title(frame.closing);
+  }
+
+  viewer::Scaling ScalingNow() const {
+    if (settings_.scaling) return *settings_.scaling;
+    return viewer::IsFullscreen(window_) ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   }
 
   void Title(bool now) {
@@ -205,7 +180,7 @@ class Session {
       quit_ = true;
       return true;
     }
-    const Action action = ActionOf(event);
+    const Action action = ActionOf(event, Where::Window);
     if (action == Action::None) return false;
     interrupted_ = true;
     switch (action) {
@@ -225,11 +200,11 @@ class Session {
         restartAt_ = 1;
         break;
       case Action::Fullscreen:
-        viewer::SetFullscreen(window_, !viewer::IsFullscreen(window_));
+        SetFullscreen(!viewer::IsFullscreen(window_));
         break;
       case Action::Escape:
         if (viewer::IsFullscreen(window_))
-          viewer::SetFullscreen(window_, false);
+          SetFullscreen(false);
         else
           quit_ = true;
         break;
@@ -237,14 +212,25 @@ class Session {
         quit_ = true;
         break;
       case Action::None:
+      case Action::LeaveOrPause:
+      case Action::LeaveAndPause:
         break;
     }
     Title(true);
     return true;
   }
 
+  // Full screen on or off, and the picture on screen scaled as it is there.
+  void SetFullscreen(bool on) {
+    viewer::SetFullscreen(window_, on);
+    viewer::SetScaling(window_, ScalingNow());
+  }
+
   const Settings& settings_;
   viewer::Window* window_;
+  bool firstOfRun_ = true;
+  Clock::time_point firstShownAt_{};
+  double startGap_ = 0;
   Clock::duration period_;
   Clock::time_point deadline_{}, titled_{};
   long start_ = 1, restartAt_ = 0, onScreen_ = 0;
@@ -315,9 +301,10 @@ Outcome Play(const char* program, const Settings& settings) {
         settings.fps > 0 ? (pace.perSecond / static_cast<double>(settings.fps) - 1) * 100 : 0;
     std::fprintf(stderr,
                  "%s: pace: %ld frames in %.3f s, %.3f per second (asked %ld: %+.2f%%), %ld shown "
-                 "twice, %ld skipped, longest gap %.1f ms%s\n",
+                 "twice, %ld skipped, longest gap %.1f ms; from the second frame on screen (the "
+                 "first went up as the window opened, %.1f ms before)%s\n",
                  program, pace.frames, pace.seconds, pace.perSecond, settings.fps, off,
-                 pace.repeated, pace.skipped, pace.longestGap * 1000,
+                 pace.repeated, pace.skipped, pace.longestGap * 1000, pace.startGap * 1000,
                  session.Interrupted() ? " (with keys pressed in between)" : "");
   }
   viewer::Close(window);

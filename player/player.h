@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "harness/harness.h"
@@ -19,7 +20,9 @@ struct Settings {
   long fps = 60;  // 0: as fast as it goes
   long from = 1;  // the first frame shown (the show runs headless up to it)
   View view = View::Window;
-  viewer::Scaling scaling = viewer::Scaling::Whole;
+  // How the picture fills the window; unset: by whole factors in a window, the sharp fill in full
+  // screen (which is the whole factor where one fills the screen as well).
+  std::optional<viewer::Scaling> scaling;
   int scale = 1;  // the window's first size, in whole enlargements of the picture
   bool fullscreen = false;
   bool loop = false;   // after the closing picture, from the start again, for ever
@@ -27,12 +30,10 @@ struct Settings {
   // A screensaver's: any key, click or pointer move (past a few pixels) ends the player, and the
   // player's own keys do nothing.
   bool endOnInput = false;
-  // At the end, one line on standard error with the pace as shown.
+  // At the end, one line on standard error with the pace as shown from the first frame on screen
+  // at the pace (the first of a run goes up at once, as the window opens).
   bool reportPace = false;
 };
-
-// The player's keys and pointer, for help texts.
-extern const char* const KeysHelp;
 
 // The exit code when the display goes away while the player runs: the kit's for an output that
 // cannot be written.
@@ -56,6 +57,7 @@ Outcome Play(const char* program, const Settings& settings);
 struct Pace {
   long frames = 0, repeated = 0, skipped = 0;
   double perSecond = 0, longestGap = 0, seconds = 0;
+  double startGap = 0;  // from the run's first frame, shown at once, to the first one counted
 };
 
 }  // namespace player

@@ -124,7 +124,8 @@ int Play(player::Settings settings) {
     return 1;
   }
   settings.loop = true;
-  if (ReadFlag(FillFlag)) settings.scaling = viewer::Scaling::Sharp;
+  // By whole factors unless asked to fill, also in full screen.
+  settings.scaling = ReadFlag(FillFlag) ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   if (ReadFlag(ShowAloneFlag)) settings.view = player::View::Show;
   // The show's own report, as zelvane.exe shows it; a preview has no room for a box.
   if (!settings.host)

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   player::Settings settings;
   settings.loop = true;
   settings.host = arguments.window;
-  if (arguments.fill) settings.scaling = viewer::Scaling::Sharp;
+  // By whole factors unless asked to fill, also in full screen.
+  settings.scaling = arguments.fill ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   if (arguments.showOnly) settings.view = player::View::Show;
   if (arguments.target == HackTarget::Root) {
     settings.host = RootOrVirtualRoot(arguments.display);

@@ -16,6 +16,7 @@
 #include "outline/outline.h"
 #include "platform/viewer.h"
 #include "platform/web.h"
+#include "player/bindings.h"
 #include "render/screen.h"
 #include "show/show.h"
 
@@ -97,6 +98,27 @@ EMSCRIPTEN_KEEPALIVE void zelvane_present(int showOnly, int blank) {
     picture.stride = static_cast<size_t>(picture.width);
   }
   viewer::Present(window, picture, viewer::Scaling::Whole);
+}
+
+// The next input waiting in the page's viewer window, as the players' table says it acts on a
+// page: an action's number (zelvane_action_name), 0 for none, -1 when nothing waits.
+EMSCRIPTEN_KEEPALIVE int zelvane_next_action() {
+  viewer::Window* window = PageWindow();
+  viewer::Event event;
+  if (!window || !viewer::NextEvent(window, event, 0)) return -1;
+  return static_cast<int>(player::ActionOf(event, player::Where::Page));
+}
+
+// An action's name ("pause", "step-on", ...); null past the last.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_action_name(int action) {
+  if (action < 0 || action > static_cast<int>(player::Action::LeaveAndPause)) return nullptr;
+  return player::ActionName(static_cast<player::Action>(action));
+}
+
+// The keys and the pointer on the page, in one sentence.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_key_help() {
+  static const std::string text = player::KeySentence(player::Where::Page);
+  return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void zelvane_set_fullscreen(int on) {

@@ -669,8 +669,6 @@ function wire() {
     if (!(want.playing && run.active)) playOrPause();
     screen.focus();
   };
-  // A tap or a click on the show plays or pauses it.
-  screen.addEventListener('click', playOrPause);
   $('choose').onchange = () => takeFiles([...$('choose').files]);
   $('samples').onclick = async () => {
     clearNotice();
@@ -684,30 +682,6 @@ function wire() {
   $('word-use').onclick = useWordShape;
   $('word-download').onclick = downloadWordShape;
 
-  // The show's keys, the desktop player's, wherever the focus is but in a field that takes them
-  // itself: a focused button keeps Space and Enter, which press it.
-  document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.metaKey || $('error-dialog').open) return;
-    const alt = event.altKey;
-    if (alt && event.key !== 'Enter') return;
-    const target = event.target;
-    if (target.matches('input:not([type=range]), select, textarea, [contenteditable]')) return;
-    if ((event.key === ' ' || event.key === 'Enter') && !alt && target.closest('button, a, summary')) return;
-    // Held down, Space and the full screen keys act once; the arrows go on stepping.
-    const once = !event.repeat;
-    switch (event.key) {
-      case ' ': if (once) playOrPause(); break;
-      case 'ArrowRight': step(); break;
-      case 'ArrowLeft': stepBack(); break;
-      case 'Home': restart(); break;
-      case 'F11': case 'f': case 'F': if (once) toggleFullscreen(); break;
-      case 'Enter': if (!alt) return; if (once) toggleFullscreen(); break;
-      case 'Escape': escape(false); break;
-      case 'q': case 'Q': escape(true); break;
-      default: return;
-    }
-    event.preventDefault();
-  });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -725,6 +699,32 @@ function wire() {
     want.paintWanted = true;
     requestAnimationFrame(refresh);
   });
+}
+
+// The show's keys, and a click or a tap on it, come through the module's viewer window, which
+// names them and leaves out those the focus takes itself (a field's typing, a button's Space);
+// the players' table (player/bindings.cpp) says what each does on a page. True when one acted,
+// so that the browser does nothing more with it.
+const actions = [];  // by the table's numbers
+function takeInput() {
+  let acted = false;
+  for (let action; (action = zelvane._zelvane_next_action()) >= 0;) {
+    if (!actions[action]) continue;
+    actions[action]();
+    acted = true;
+  }
+  return acted;
+}
+
+function learnActions() {
+  const named = {'pause': playOrPause, 'step-on': step, 'step-back': stepBack, 'restart': restart,
+                 'fullscreen': toggleFullscreen, 'leave-or-pause': () => escape(false),
+                 'leave-and-pause': () => escape(true)};
+  for (let i = 0, name; (name = zelvane._zelvane_action_name(i)); ++i) {
+    actions[i] = named[zelvane.UTF8ToString(name)] || null;
+  }
+  screen.setAttribute('aria-label',
+                      `The show. ${zelvane.UTF8ToString(zelvane._zelvane_key_help())}`);
 }
 
 // A slip in the page's own code must not reach the show's module.
@@ -775,10 +775,12 @@ async function main() {
       }
     },
     zelvaneReport: guarded(report),
+    zelvaneInput: guarded(takeInput, false),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
   learnShowFacts();
+  learnActions();
   wire();
   // A phone held upright shows the show image alone unless asked otherwise.
   const upright = matchMedia('(max-width: 760px) and (orientation: portrait)').matches;

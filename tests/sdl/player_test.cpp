@@ -246,14 +246,22 @@ const PlaceCase PlaceCases[] = {
     {"WindowAtOnceWithOpenbox", "1280x1024x24", true, {}, false, 0, 0, {0, 0, 1024, 790}},
     {"ResizedWindowCentresItWithOpenbox", "1920x1080x24", true, {}, false, 1500, 1000,
      {238, 105, 1024, 790}},
-    {"ShowTwiceFullOn1080p", "1920x1080x24", false, {"--view", "show", "--fullscreen"}, true, 0, 0,
-     {320, 60, 1280, 960}},
-    {"ShowTwiceFullOn1080pWithOpenbox", "1920x1080x24", true, {"--view", "show", "--fullscreen"},
-     true, 0, 0, {320, 60, 1280, 960}},
-    {"ShowFourTimesFullOn2160p", "3840x2160x24", false, {"--view", "show", "--fullscreen"}, true,
-     0, 0, {640, 120, 2560, 1920}},
-    {"WindowTwiceFullOn2160pWithOpenbox", "3840x2160x24", true, {"--fullscreen"}, true, 0, 0,
-     {896, 290, 2048, 1580}},
+    // --scaling whole keeps the exact pixels in full screen, black around them.
+    {"ShowTwiceFullOn1080p", "1920x1080x24", false,
+     {"--view", "show", "--fullscreen", "--scaling", "whole"}, true, 0, 0, {320, 60, 1280, 960}},
+    {"ShowTwiceFullOn1080pWithOpenbox", "1920x1080x24", true,
+     {"--view", "show", "--fullscreen", "--scaling", "whole"}, true, 0, 0, {320, 60, 1280, 960}},
+    {"ShowFourTimesFullOn2160p", "3840x2160x24", false,
+     {"--view", "show", "--fullscreen", "--scaling", "whole"}, true, 0, 0, {640, 120, 2560, 1920}},
+    {"WindowTwiceFullOn2160pWithOpenbox", "3840x2160x24", true,
+     {"--fullscreen", "--scaling", "whole"}, true, 0, 0, {896, 290, 2048, 1580}},
+    // Without it full screen is filled, sharply; where a whole factor fills it, by that factor.
+    {"WindowFillsFullOn1080p", "1920x1080x24", false, {"--fullscreen"}, true, 0, 0,
+     {260, 0, 1400, 1080}},
+    {"ShowFillsFullOn1080pWithOpenbox", "1920x1080x24", true, {"--view", "show", "--fullscreen"},
+     true, 0, 0, {240, 0, 1440, 1080}},
+    {"ShowTwiceFillsFullOn1280x1024", "1280x1024x24", false, {"--view", "show", "--fullscreen"},
+     true, 0, 0, {0, 32, 1280, 960}},
     {"SharpFillWithOpenbox", "1280x1024x24", true, {"--fullscreen", "--scaling", "sharp"}, true, 0,
      0, {0, 18, 1280, 988}},
     {"ReducedOnASmallerScreen", "800x600x24", false, {"--fullscreen"}, true, 0, 0,
@@ -340,7 +348,8 @@ TEST_P(PlayerFullscreen, KeySwitchesItAndEscapeLeavesItBeforeQuitting) {
   const std::string key = GetParam().key;
   PressUntil(key, [&] { return Inside().width == 1280; });
   AwaitInside(1280, 1024, key + " did not fill the screen");
-  AwaitScreen(Frame(frame), 1024, 790, Rect{0, 0, 1280, 1024}, Rect{128, 117, 1024, 790},
+  // Filled sharply, as full screen is by default.
+  AwaitScreen(Frame(frame), 1024, 790, Rect{0, 0, 1280, 1024}, Rect{0, 18, 1280, 988},
               "full screen");
   PressUntil(key, [&] { return Inside().width == 1024; });
   AwaitInside(1024, 790, key + " again did not leave full screen");
