@@ -1,10 +1,11 @@
 // The players' keys and pointer: what each input does in a player's window and on a page, and
 // the README's and the kit guide's key line, which must say what the table says.
+#include "player/bindings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "player/bindings.h"
 #include "tests/fixtures.h"
 
 namespace {
