@@ -383,7 +383,7 @@ function seek(frame) {
 function restart() {
   clearReport();
   clearNotice();
-  $('choose').value = '';
+  $('choose').value = $('choose-folder').value = '';
   if (want.playing || !run.active) startRun({playing: true});
   else startRun({target: 1, playing: false});
 }
@@ -510,13 +510,17 @@ function clearNotice() {
   $('file-notice').hidden = true;
 }
 
+// Files dropped or chosen, one by one or a folder's: those named as the show's files are taken
+// (the case of the name aside), the rest are named in the notice.
 async function takeFiles(list) {
   clearNotice();
-  const taken = [], refused = [];
+  const taken = [], refused = [], others = [];
   for (const file of list) {
-    const lower = file.name.toLowerCase();
-    let name = FILES.find((n) => n === lower);
-    if (!name) name = lower.endsWith('.bmp') ? TILE_SHEET : $('drop-slot').value;
+    const name = FILES.find((n) => n === file.name.toLowerCase());
+    if (!name) {
+      others.push(file.name);
+      continue;
+    }
     if (file.size > LARGEST_FILE) {
       refused.push(`${file.name} is too large for the page (over 256 MiB).`);
       continue;
@@ -530,6 +534,11 @@ async function takeFiles(list) {
     }
     setFile(name, bytes, `your ${file.name}`);
     taken.push(name);
+  }
+  if (others.length) {
+    const named = others.length > 5 ? `${others.slice(0, 4).join(', ')} and ${others.length - 4} more`
+        : others.join(', ');
+    refused.push(`Not taken: ${named}; the show reads only its seven files (${FILES.join(', ')}).`);
   }
   if (refused.length) showNotice(refused.join(' '));
   if (!taken.length) return;
@@ -647,13 +656,12 @@ function toggleFullscreen() {
 }
 
 function wire() {
-  for (const select of [$('drop-slot'), $('word-slot')]) {
-    for (const name of SHAPES) select.append(new Option(name, name));
-  }
+  for (const name of SHAPES) $('word-slot').append(new Option(name, name));
   $('word-slot').value = SHAPES[WORD_SLOT];
   $('timeline').max = FRAMES;
   $('play').onclick = playOrPause;
   $('step').onclick = step;
+  $('back').onclick = stepBack;
   $('restart').onclick = restart;
   $('timeline').oninput = () => seek(Number($('timeline').value));
   $('speed').onchange = () => {
@@ -670,10 +678,15 @@ function wire() {
     screen.focus();
   };
   $('choose').onchange = () => takeFiles([...$('choose').files]);
+  // A folder picker where the browser has one.
+  if ('webkitdirectory' in $('choose-folder')) {
+    $('folder-choice').hidden = false;
+    $('choose-folder').onchange = () => takeFiles([...$('choose-folder').files]);
+  }
   $('samples').onclick = async () => {
     clearNotice();
     clearReport();
-    $('choose').value = '';
+    $('choose').value = $('choose-folder').value = '';
     await loadFolder('samples/');
     startRun({playing: true});
   };

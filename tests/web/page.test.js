@@ -124,7 +124,7 @@ test('keys: Right steps a frame, Space plays and pauses, Home starts again', asy
 const dropped = [
   {name: 'quorl.frm', bytes: Buffer.from([1, 2, 3])},
   {name: '01.bmp', bytes: Buffer.from([66])},
-  {name: 'mine.frm', bytes: Buffer.alloc(0), slot: 'quorl.frm'},
+  {name: 'quorl.frm', bytes: Buffer.alloc(0)},
   // A few bytes declaring a picture too large for memory.
   {name: '01.bmp', bytes: fs.readFileSync(path.join(h.source, 'fuzz/corpus/bitmap/huge-rle.bmp'))},
   {name: '01.bmp', bytes: Buffer.from('not a picture at all'), runsOn: true},
@@ -148,7 +148,7 @@ for (const file of dropped) {
     const shown = h.parseReport(text);
     assert.strictEqual(shown.module, 'zelvane.wasm');
     assert.strictEqual(shown.after, '');
-    const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, file.slot || file.name), file.bytes));
+    const folder = h.showFolder((f) => fs.writeFileSync(path.join(f, file.name), file.bytes));
     const native = h.parseReport(h.nativeTrace(folder).err);
     assert.deepStrictEqual([shown.className, shown.message], [native.className, native.message]);
     assert.strictEqual(shown.offset, h.parseReport(h.webTrace(folder).err).offset);

@@ -111,6 +111,56 @@ test('a dropped file is checked at once; the report names it in English; the sam
   await page.close();
 });
 
+// Only files named as the show's are taken, dropped or chosen one by one or as a folder; the
+// notice names the others.
+const takings = [
+  {how: 'dropped', files: [{name: 'holiday.jpg', bytes: Buffer.from([1, 2, 3])},
+                           {name: 'mine.frm', bytes: fs.readFileSync(path.join(h.assets, 'kreis.frm'))},
+                           {name: 'C64.FRM', bytes: fs.readFileSync(path.join(h.assets, 'kreis.frm'))}],
+   taken: ['c64.frm'], notice: 'Not taken: holiday.jpg, mine.frm'},
+  {how: 'a folder', folder: ['notes.txt', ...h.showFiles], taken: h.showFiles, notice: 'Not taken: notes.txt'},
+];
+for (const c of takings) {
+  test(`${c.how}: only the show's files are taken, the notice names the rest`, async () => {
+    const page = await open();
+    await page.waitForSelector('body[data-state="running"]');
+    if (c.folder) {
+      assert.ok(await page.isVisible('#choose-folder'), 'no folder picker in Chromium');
+      const folder = path.join(h.scratch, `taken-${c.folder.length}`);
+      fs.mkdirSync(folder, {recursive: true});
+      for (const name of c.folder) {
+        fs.copyFileSync(path.join(h.assets, h.showFiles.includes(name) ? name : 'kreis.frm'), path.join(folder, name));
+      }
+      await page.setInputFiles('#choose-folder', folder);
+    } else {
+      await drop(page, c.files);
+    }
+    await page.waitForSelector('#file-notice:not([hidden])');
+    assert.strictEqual(await page.textContent('#file-notice'),
+                       `${c.notice}; the show reads only its seven files (${h.showFiles.join(', ')}).`);
+    for (const name of h.showFiles) {
+      const from = await page.locator('#file-table tr', {hasText: name}).locator('td').nth(1).textContent();
+      if (c.taken.includes(name)) assert.match(from, /^your /, name);
+      else assert.strictEqual(from, `samples/${name}`, name);
+    }
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
+    assert.deepStrictEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('the Back button, for touch: the frame before, paused, pixel for pixel', async () => {
+  const page = await open('?frame=100&view=window', {hasTouch: true, isMobile: true, viewport: {width: 390, height: 844}});
+  await canvasAt(page, 100);
+  await page.tap('#back');
+  const shown = await canvasAt(page, 99);
+  assert.strictEqual(h.differingPixels(shown, h.nativeFrame(h.assets, 99)), 0);
+  await page.tap('#back');
+  await canvasAt(page, 98);
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
 test('a file over 256 MiB is refused, and the refusal stays until the next action', async () => {
   const big = path.join(h.scratch, 'big', 'quorl.frm');
   fs.mkdirSync(path.dirname(big), {recursive: true});
@@ -189,6 +239,12 @@ for (const {name, viewport, canvas, options} of windows) {
       return faults;
     });
     assert.deepStrictEqual(covered, []);
+    // Nothing wider than the window: the page never scrolls sideways.
+    assert.deepStrictEqual(await page.evaluate(() => {
+      const wide = [...document.querySelectorAll('body *')].filter((e) => e.getBoundingClientRect().right > innerWidth + 0.5)
+          .map((e) => e.id || e.tagName);
+      return {scroll: document.documentElement.scrollWidth <= innerWidth, wide};
+    }), {scroll: true, wide: []});
 
     const controls = '#controls button, #controls input, #controls select, #notes button';
     const places = () => page.evaluate((selector) => [...document.querySelectorAll(selector)]
