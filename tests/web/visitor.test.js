@@ -239,12 +239,13 @@ for (const {name, viewport, canvas, options} of windows) {
       return faults;
     });
     assert.deepStrictEqual(covered, []);
-    // Nothing wider than the window: the page never scrolls sideways.
-    assert.deepStrictEqual(await page.evaluate(() => {
-      const wide = [...document.querySelectorAll('body *')].filter((e) => e.getBoundingClientRect().right > innerWidth + 0.5)
-          .map((e) => e.id || e.tagName);
-      return {scroll: document.documentElement.scrollWidth <= innerWidth, wide};
-    }), {scroll: true, wide: []});
+    // Nothing wider than the window: the page never scrolls sideways (a phone's browser would
+    // widen its layout to the widest element, so the width is the window's as given).
+    assert.deepStrictEqual(await page.evaluate((width) => {
+      const wide = [...document.querySelectorAll('body *')].filter((e) => e.getBoundingClientRect().right > width + 0.5)
+          .map((e) => `${e.id || e.tagName} ${Math.round(e.getBoundingClientRect().right)}`);
+      return {scroll: document.documentElement.scrollWidth <= width, wide};
+    }, viewport.width), {scroll: true, wide: []});
 
     const controls = '#controls button, #controls input, #controls select, #notes button';
     const places = () => page.evaluate((selector) => [...document.querySelectorAll(selector)]
