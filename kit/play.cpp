@@ -17,9 +17,10 @@ constexpr KitOption PlayOptions[] = {
     Choice("--view", "V", "window show",
            "window: the whole window image, as the original; show: the 640 x 480 picture",
            "window"),
-    Choice("--scaling", "S", "whole sharp",
-           "whole: by the largest whole factor that fits, the exact pixels; sharp: fill it, smoothly",
-           "whole in a window, sharp in full screen"),
+    Choice(
+        "--scaling", "S", "whole sharp",
+        "whole: by the largest whole factor that fits, the exact pixels; sharp: fill it, smoothly",
+        "whole in a window, sharp in full screen"),
     Number("--scale", "K", 1, 8, 1,
            "open the window K times the picture's size (what fits the screen)"),
     Flag("--fullscreen", "start in full screen"),
