@@ -207,10 +207,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELVANE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries from the programs themselves (SDL2, zlib, FreeType, the C++ runtime), the font
-# from-text draws with, and ffmpeg for record.
+# The libraries from the programs themselves (SDL2, zlib, the C++ runtime); FreeType, which the
+# kit loads only for from-text (so dpkg-shlibdeps cannot see it), and the font it draws with;
+# ffmpeg for record.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfreetype6, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZELVANE_HOMEPAGE})
 # CPack puts the summary first and indents these lines; an empty line parts the paragraphs,

@@ -1,14 +1,67 @@
 // Glyph outlines through FreeType, in the font's own units: no hinting and no scaling, so the
-// points depend on nothing but the font file's bytes.
+// points depend on nothing but the font file's bytes. With ZELVANE_FREETYPE_ON_DEMAND FreeType
+// (and the PNG and Brotli libraries it brings) is loaded when the first text is drawn, so that
+// the kit's other commands start without them.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#ifdef ZELVANE_FREETYPE_ON_DEMAND
+#include <dlfcn.h>
+#endif
 
 #include <cstdio>
+#include <string>
 
 #include "outline/outline.h"
 
 namespace {
+
+// Every FreeType function called here. Inside this namespace their names are these pointers.
+// clang-format off
+#define ZELVANE_FREETYPE_CALLS(X) \
+  X(FT_Done_Face) \
+  X(FT_Done_FreeType) \
+  X(FT_Get_Char_Index) \
+  X(FT_Get_Kerning) \
+  X(FT_Init_FreeType) \
+  X(FT_Load_Glyph) \
+  X(FT_Open_Face) \
+  X(FT_Outline_Decompose)
+// clang-format on
+
+#ifdef ZELVANE_FREETYPE_ON_DEMAND
+#define ZELVANE_FREETYPE_POINTER(name) decltype(&::name) name = nullptr;
+ZELVANE_FREETYPE_CALLS(ZELVANE_FREETYPE_POINTER)
+#undef ZELVANE_FREETYPE_POINTER
+
+// FreeType 2's library, by the name every FreeType 2 release has had; false with the reason.
+bool LoadFreeType(std::string& error) {
+  static bool loaded = false;
+  if (loaded) return true;
+  constexpr const char* Name = "libfreetype.so.6";
+  void* library = dlopen(Name, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    error = std::string("FreeType cannot be loaded (") + (why ? why : Name) +
+            "; Debian: apt-get install libfreetype6)";
+    return false;
+  }
+#define ZELVANE_FREETYPE_LOOKUP(name)                             \
+  name = reinterpret_cast<decltype(name)>(dlsym(library, #name)); \
+  if (!name) {                                                    \
+    error = "FreeType is too old: it has no " #name;              \
+    return false;                                                 \
+  }
+  ZELVANE_FREETYPE_CALLS(ZELVANE_FREETYPE_LOOKUP)
+#undef ZELVANE_FREETYPE_LOOKUP
+  loaded = true;
+  return true;
+}
+#else
+bool LoadFreeType(std::string&) {
+  return true;
+}
+#endif
 
 // Fixed steps per curve rather than a tolerance, so the flattening never depends on rounding.
 constexpr int CurveSteps = 16;
@@ -95,10 +148,9 @@ unsigned long ReadFont(FT_Stream stream, unsigned long offset, unsigned char* bu
 
 void LeaveFontOpen(FT_Stream) {}
 
-}  // namespace
-
-bool TextOutline(const std::string& text, std::FILE* font, const std::string& fontFile,
-                 Outline& outline, std::string& error) {
+bool Outlines(const std::string& text, std::FILE* font, const std::string& fontFile,
+              Outline& outline, std::string& error) {
+  if (!LoadFreeType(error)) return false;
   const DoubleRounding rounding;
   if (std::fseek(font, 0, SEEK_END) != 0) {
     error = "cannot read the font " + fontFile;
@@ -179,4 +231,11 @@ bool TextOutline(const std::string& text, std::FILE* font, const std::string& fo
       stroke.pop_back();
   }
   return ok;
+}
+
+}  // namespace
+
+bool TextOutline(const std::string& text, std::FILE* font, const std::string& fontFile,
+                 Outline& outline, std::string& error) {
+  return Outlines(text, font, fontFile, outline, error);
 }
