@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "platform/platform.h"
 #include "show/show.h"
 
 namespace harness {
@@ -30,6 +31,33 @@ inline WindowImage ShowWindowImage(bool mosaic) {
   return mosaic ? WindowImage(MosaicWidth, MosaicHeight)
                 : WindowImage(ShowWindowWidth, ShowWindowHeight);
 }
+
+// The window image as the show's own 8-bit indices, composed from the pictures it presents
+// (FrameObserver::picture): a copy of their rows, where composing the 32-bit window and
+// indexing its colours again would cost twenty times as long. The frame's first picture gives
+// the palette; a picture of another palette (the closing picture's, beside the green
+// background) turns the frame into 32-bit pixels, `pixels`, from then on.
+struct IndexedWindow {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> indices;   // rows top-down, while `paletted`
+  uint8_t palette[256 * 4] = {};  // as the pictures have it: blue, green, red, unused
+  bool paletted = true;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top-down, once not `paletted`
+
+  IndexedWindow() = default;
+  // Its allocation failing is the caller's std::bad_alloc.
+  IndexedWindow(int w, int h) : width(w), height(h), indices(static_cast<size_t>(w) * h, 0) {}
+  // Draws a picture as presented at (x, y), clipped to the window; other depths draw nothing,
+  // as in a window.
+  void Place(const platform::PalettedImage& picture, int x, int y);
+  // The next frame begins: its first picture gives the palette again.
+  void NextFrame();
+  Canvas AsCanvas() { return Canvas{pixels.data(), width, height}; }
+
+ private:
+  bool placed_ = false;  // a picture in the frame so far
+};
 
 // A canvas's pixels enlarged `scale` times with nearest-neighbour pixels, as 8-bit RGB, rows
 // top-down.

@@ -7,6 +7,7 @@
 
 #include "kit/options.h"
 #include "pictures/pictures.h"
+#include "platform/paletted.h"
 #include "render/screen.h"
 
 namespace {
@@ -260,9 +261,38 @@ void FramedIndexRow(const IndexedImage& image, const Framing& f, int row, uint8_
   std::memset(at, margin, static_cast<size_t>(out + f.width - at));
 }
 
-bool FramingHasMargins(const harness::Canvas& image, const Framing& framing) {
-  return framing.left > 0 || framing.top > 0 || framing.width > image.width * framing.scale ||
-         framing.height > image.height * framing.scale;
+bool FramingHasMargins(int width, int height, const Framing& framing) {
+  return framing.left > 0 || framing.top > 0 || framing.width > width * framing.scale ||
+         framing.height > height * framing.scale;
+}
+
+bool TakeIndices(const harness::IndexedWindow& window, bool black, IndexedImage& indexed) {
+  if (!window.paletted) return false;
+  indexed.width = window.width;
+  indexed.height = window.height;
+  indexed.colours = 256;
+  indexed.black = -1;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* entry = window.palette + i * 4;
+    indexed.palette[i * 3] = entry[2];
+    indexed.palette[i * 3 + 1] = entry[1];
+    indexed.palette[i * 3 + 2] = entry[0];
+    if (indexed.black < 0 && !entry[0] && !entry[1] && !entry[2]) indexed.black = i;
+  }
+  if (black && indexed.black < 0) return false;
+  indexed.indices.assign(window.indices.begin(), window.indices.end());
+  return true;
+}
+
+harness::Canvas WindowPixels(harness::IndexedWindow& window) {
+  if (window.paletted) {
+    window.pixels.resize(window.indices.size());
+    const platform::PalettedImage drawn{
+        window.width,          window.height, 8, static_cast<size_t>(window.width),
+        window.indices.data(), window.palette};
+    platform::DrawPaletted(drawn, 0, 0, window.pixels.data(), window.width, window.height);
+  }
+  return window.AsCanvas();
 }
 
 bool WriteIndexedPng(const std::string& path, const IndexedImage& indexed, const Framing& framing,
@@ -281,7 +311,7 @@ bool WriteFramedPicture(const std::string& path, const harness::Canvas& image,
   const char* format = PictureFormat(path);
   if (format && !std::strcmp(format, "png")) {
     IndexedImage indexed;
-    if (IndexColours(image, FramingHasMargins(image, framing), indexed))
+    if (IndexColours(image, FramingHasMargins(image.width, image.height, framing), indexed))
       return WriteIndexedPng(path, indexed, framing, error);
   }
   std::vector<uint8_t> rgb;

@@ -63,10 +63,16 @@ struct IndexedImage {
   int black = -1;  // the index of black, when it is a colour
 };
 bool IndexColours(const harness::Canvas& image, bool black, IndexedImage& indexed);
+// The window's own indices and its palette (all 256 entries), when its frame is one palette's
+// (harness::IndexedWindow) and, with `black`, black is among its colours. False otherwise.
+bool TakeIndices(const harness::IndexedWindow& window, bool black, IndexedImage& indexed);
+// The window's frame as 32-bit pixels, made from its indices when they are what it holds.
+harness::Canvas WindowPixels(harness::IndexedWindow& window);
 // Row `row` of the framed picture as indices, `framing.width` bytes.
 void FramedIndexRow(const IndexedImage& image, const Framing& framing, int row, uint8_t* out);
-// Whether the framed picture has black around the enlarged view (IndexColours' `black`).
-bool FramingHasMargins(const harness::Canvas& image, const Framing& framing);
+// Whether the framed picture of a view of width x height has black around the enlarged view
+// (IndexColours' `black`).
+bool FramingHasMargins(int width, int height, const Framing& framing);
 // Writes the framed picture of an indexed image as a paletted PNG, a band of rows at a time.
 bool WriteIndexedPng(const std::string& path, const IndexedImage& indexed, const Framing& framing,
                      std::string& error);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/cores.h"
 #include "files/progress.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
@@ -33,15 +34,18 @@ constexpr KitOption RenderOptions[] = {
 };
 
 // PNG encoding costs more than a frame of the show, so pictures are encoded on worker threads
-// (one per core) while the show runs on. A job is the view's image as the show composed it, its
-// colours indexed on the show's thread (a quarter of the bytes of a copy of its pixels, and read
-// while they are fresh); the worker enlarges and frames it a row at a time as it encodes, so the
-// memory held is a few frames of the view whatever the scale (except for an RGB picture, of more
-// than 256 colours, which is copied and made whole: held to a budget).
+// (one per core the process may use) while the show runs on. A job is the view's image as the
+// show's own 8-bit indices (harness::IndexedWindow; a quarter of the bytes of a copy of its
+// pixels, and no colour looked at); the worker enlarges and frames it a row at a time into the
+// filtered rows it deflates, whose buffers it keeps. A frame that is not one palette's indices
+// (the closing picture) has its colours indexed, or, of more than 256 colours, is copied whole:
+// held to a budget.
 class PngWriters {
  public:
   PngWriters() {
-    const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    // Each encoder keeps at most some 32 MB: a picture's filtered rows and their deflated bytes
+    // (pictures/paletted_png.cpp).
+    const unsigned count = std::min(files::UsableCores(), 16u);
     queued_ = count;
     // As many as the system gives; with none the pictures are encoded on the show's thread.
     for (unsigned i = 0; i < count; ++i) {
@@ -55,7 +59,7 @@ class PngWriters {
   ~PngWriters() { Finish(); }
 
   // Queues a picture; false once any picture has failed (the reason is printed).
-  bool Add(std::string path, const harness::Canvas& image, const Framing& framing) {
+  bool Add(std::string path, harness::IndexedWindow& image, const Framing& framing) {
     Job job;
     job.path = std::move(path);
     job.width = image.width;
@@ -68,11 +72,16 @@ class PngWriters {
         spare_.pop_back();
       }
     }
-    job.paletted = IndexColours(image, FramingHasMargins(image, framing), job.indexed);
+    const bool margins = FramingHasMargins(image.width, image.height, framing);
+    job.paletted = TakeIndices(image, margins, job.indexed);
     if (!job.paletted) {
-      job.indexed.indices = {};
-      job.pixels.assign(image.pixels,
-                        image.pixels + static_cast<size_t>(image.width) * image.height);
+      const harness::Canvas pixels = WindowPixels(image);
+      job.paletted = IndexColours(pixels, margins, job.indexed);
+      if (!job.paletted) {
+        job.indexed.indices = {};
+        job.pixels.assign(pixels.pixels,
+                          pixels.pixels + static_cast<size_t>(image.width) * image.height);
+      }
     }
     const size_t size = job.Size();
     if (threads_.empty()) {
@@ -203,15 +212,22 @@ int Render(const KitArguments& line) {
   {
     Progress progress(range.Count());
     PngWriters writers;
-    harness::WindowImage image = ViewImage(framing.view);
+    int width = 0, height = 0;
+    ViewSize(framing.view, width, height);
+    harness::IndexedWindow image(width, height);
     harness::FrameObserver observer;
     observer.wants = [&](long n) { return range.Contains(n); };
-    observer.canvas = [&] { return image.AsCanvas(); };
+    // The pictures as presented, no window composed.
+    observer.picture = [&](const platform::PalettedImage& picture, int x, int y) {
+      image.Place(picture, x, y);
+    };
     observer.shown = [&](const harness::FrameShown& frame) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%04ld.png", frame.number);
-      if (!writers.Add((std::filesystem::path(directory) / name).string(), image.AsCanvas(),
-                       framing)) {
+      const bool added =
+          writers.Add((std::filesystem::path(directory) / name).string(), image, framing);
+      image.NextFrame();
+      if (!added) {
         writeFailed = true;
         return false;
       }

@@ -275,6 +275,56 @@ TEST_F(Capture, RenderWritesTheChosenFramesUnderTheirNumbers) {
   EXPECT_EQ(Picture("out/frame-1930.png").bytes, Picture("closing2.png").bytes);
 }
 
+// render takes the show's own indices and palette where frame indexes the composed window's
+// colours: both give the same pictures, in every framing, also where a frame's pictures have
+// different palettes (the closing picture beside the green background) and after it.
+TEST_F(Capture, RenderedPicturesAreTheFramePicturesInEveryFraming) {
+  const struct {
+    const char* render;  // render's framing
+    const char* frame;   // the same view at the same scale from frame
+    int width, height;   // render's pictures, the view centred on black
+  } framings[] = {
+      {"", "", 1024, 790},
+      {"--view show", "--view show", 640, 480},
+      {"--mosaic", "--mosaic", 1280, 960},
+      {"--scale 2", "--scale 2", 2048, 1580},
+      {"--fit 1920x1080", "", 1920, 1080},
+      {"--view show --fit 1080x1920", "--view show", 1080, 1920},
+  };
+  const struct {
+    const char* range;
+    std::vector<long> frames;
+  } runs[] = {{"--from 1 --to 256 --every 255", {1, 256}}, {"--from 1929", {1929, 1930}}};
+  for (const auto& framing : framings) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(std::string(framing.render) + " " + run.range);
+      fs::remove_all("out");
+      const KitResult rendered =
+          RunKitWords(std::string("render out ") + run.range + " " + framing.render);
+      ASSERT_EQ(rendered.code, 0) << rendered.err;
+      for (long n : run.frames) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        ASSERT_EQ(RunKitWords("frame " + std::to_string(n) + " f.png " + framing.frame).code, 0);
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame-%04ld.png", n);
+        EXPECT_EQ(ReadText(name).at(25), 3) << "PNG colour type";
+        const Rgb picture = Picture(name), expected = Picture("f.png");
+        ASSERT_EQ(picture.width, framing.width);
+        ASSERT_EQ(picture.height, framing.height);
+        const int left = (picture.width - expected.width) / 2,
+                  top = (picture.height - expected.height) / 2;
+        EXPECT_EQ(Differences(picture, left, top, expected, expected.width, expected.height), 0);
+        long lit = 0;  // outside the view
+        for (int r = 0; r < picture.height; ++r)
+          for (int c = 0; c < picture.width; ++c)
+            if (r < top || r >= top + expected.height || c < left || c >= left + expected.width)
+              lit += picture.At(r, c)[0] || picture.At(r, c)[1] || picture.At(r, c)[2];
+        EXPECT_EQ(lit, 0);
+      }
+    }
+  }
+}
+
 TEST_F(Capture, ProgressLineOnlyOnATerminal) {
   // script(1) gives the command a terminal.
   const std::string command =
