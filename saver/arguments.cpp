@@ -107,6 +107,41 @@ std::string HackShowFolder(const std::string& given) {
   return path.has_parent_path() ? path.parent_path().string() : ".";
 }
 
+std::string BreakLongRuns(const std::string& text, size_t longest) {
+  std::string out, run;  // `run`: the characters since the last blank or break, not yet in `out`
+  size_t count = 0;      // characters in `run`
+  size_t separator = 0;  // bytes of `run` up to its last folder separator; 0 for none
+  size_t after = 0;      // characters after that separator
+  for (size_t i = 0; i < text.size();) {
+    size_t bytes = 1;
+    while (i + bytes < text.size() && (static_cast<unsigned char>(text[i + bytes]) & 0xC0) == 0x80)
+      ++bytes;
+    const std::string character = text.substr(i, bytes);
+    i += bytes;
+    if (character == " " || character == "\t" || character == "\n") {
+      out += run + character;
+      run.clear();
+      count = separator = after = 0;
+      continue;
+    }
+    run += character;
+    ++count;
+    ++after;
+    if (character == "\\" || character == "/") {
+      separator = run.size();
+      after = 0;
+    }
+    if (count <= longest) continue;
+    // Too long: the line ends after the last separator, or before this character.
+    const size_t end = separator ? separator : run.size() - bytes;
+    out += run.substr(0, end) + "\n";
+    run = run.substr(end);
+    count = separator ? after : 1;
+    separator = after = 0;
+  }
+  return out + run;
+}
+
 SaverArguments ParseSaverArguments(const std::vector<std::string>& arguments) {
   SaverArguments parsed;
   if (arguments.empty()) return parsed;

@@ -56,6 +56,11 @@ struct SaverArguments {
   std::string error;     // not empty for an unknown switch or a missing window
 };
 
+// `text` (UTF-8) with a line break put into every run of more than `longest` characters without
+// a blank, after its last folder separator within that many where it has one: a message box
+// wraps only at blanks, so a long folder name would make it as wide as the name.
+std::string BreakLongRuns(const std::string& text, size_t longest);
+
 // The switches after the program's name, as Windows passes them: a slash or a dash, either case,
 // the window handle in decimal after a space or a colon.
 SaverArguments ParseSaverArguments(const std::vector<std::string>& arguments);

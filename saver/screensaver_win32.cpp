@@ -99,8 +99,9 @@ HWND PreviewWindow(HWND parent) {
                          nullptr);
 }
 
+// A folder setting may be as long as Windows allows; the box wraps it.
 void Complain(const std::string& text) {
-  platform::TextBox(nullptr, text, Title, MB_OK | MB_ICONERROR);
+  platform::TextBox(nullptr, BreakLongRuns(text, BoxLineLength), Title, MB_OK | MB_ICONERROR);
 }
 
 // After the show's own report: which file, in which folder, and where that folder comes from.
@@ -151,7 +152,11 @@ int main(int argc, char** argv) {
   player::Settings settings;
   switch (arguments.mode) {
     case SaverMode::Settings:
-      RunSettingsDialog(reinterpret_cast<HWND>(arguments.window));
+      if (!RunSettingsDialog(reinterpret_cast<HWND>(arguments.window))) {
+        Complain("The settings dialog cannot be opened (Windows error " +
+                 std::to_string(GetLastError()) + ").");
+        return 3;
+      }
       return 0;
     case SaverMode::Preview: {
       const HWND preview = PreviewWindow(reinterpret_cast<HWND>(arguments.window));

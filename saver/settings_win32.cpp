@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "platform/text_win32.h"
+#include "saver/arguments.h"
 #include "saver/settings_ids.h"
 #include "show/show.h"
 
@@ -55,8 +57,9 @@ bool Accept(HWND dialog) {
     if (!missing.empty()) {
       const std::wstring question = L"The show needs these files in " + folder + L":\n" + missing +
                                     L"\n\nKeep this folder anyway?";
-      if (MessageBoxW(dialog, question.c_str(), L"Zelvane screensaver",
-                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      if (platform::TextBox(dialog, BreakLongRuns(platform::Utf8(question), BoxLineLength),
+                            "Zelvane screensaver",
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     }
   }
@@ -161,10 +164,17 @@ std::wstring MissingShowFiles(const std::wstring& folder) {
   return missing;
 }
 
-void RunSettingsDialog(HWND owner) {
+bool RunSettingsDialog(HWND owner) {
+  // A handle of a window that is gone (or never was) would leave the dialog unmade: it opens on
+  // its own instead.
+  if (owner && !IsWindow(owner)) owner = nullptr;
   // The folder browser is a shell object.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZELVANE_SETTINGS_DIALOG), owner,
-                  SettingsProcedure, 0);
+  const INT_PTR result =
+      DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZELVANE_SETTINGS_DIALOG), owner,
+                      SettingsProcedure, 0);
+  const DWORD error = GetLastError();
   if (SUCCEEDED(com)) CoUninitialize();
+  SetLastError(error);
+  return result != -1;
 }

@@ -6,6 +6,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 // The folder as set; empty when it never was (or was emptied).
@@ -27,5 +28,9 @@ std::wstring ShowFolderToUse();
 // The names of the show's files missing from `folder`, comma-separated; empty when all are there.
 std::wstring MissingShowFiles(const std::wstring& folder);
 
-// The settings dialog, owned by `owner` (null for none); returns once it is closed.
-void RunSettingsDialog(HWND owner);
+// The settings dialog, owned by `owner` (null, or a handle of no window: none); returns once it
+// is closed, false when it could not be opened.
+bool RunSettingsDialog(HWND owner);
+
+// The longest line of a message box's text before a break is put into it (BreakLongRuns).
+constexpr size_t BoxLineLength = 60;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +109,39 @@ TEST(HackArguments, InstallAndUninstallTakeTheEntrysOptions) {
   EXPECT_EQ(options.folder, "/srv/show");
   EXPECT_TRUE(options.fill);
   EXPECT_TRUE(options.showOnly);
+}
+
+// A message box wraps at blanks only: a long folder name gets breaks of its own, after a folder
+// separator where one is near, and a character of several bytes is never cut.
+TEST(SaverBoxes, LongRunsAreBrokenForAMessageBox) {
+  const std::string long80(80, 'a');
+  const struct {
+    std::string text, broken;
+  } cases[] = {
+      {"The show folder C:\\Shows cannot be opened.",
+       "The show folder C:\\Shows cannot be opened."},
+      {std::string(10, 'a'), std::string(10, 'a')},
+      {std::string(11, 'a'), std::string(10, 'a') + "\na"},
+      {std::string(25, 'a'), std::string(10, 'a') + "\n" + std::string(10, 'a') + "\naaaaa"},
+      {"C:\\aaa\\bbbbbb\\cc", "C:\\aaa\\\nbbbbbb\\cc"},
+      {"in C:\\aaa\\bbbbbb\\cc:", "in C:\\aaa\\\nbbbbbb\\cc:"},
+      {"x " + std::string(12, 'b') + " y", "x " + std::string(10, 'b') + "\nbb y"},
+      {std::string(9, 'a') + "\xC3\xA4\xC3\xA4", std::string(9, 'a') + "\xC3\xA4\n\xC3\xA4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BreakLongRuns(c.text, 10), c.broken) << c.text;
+  // No line of the result is longer than asked, and only breaks were added.
+  const std::string path = "C:\\" + long80 + "\\" + long80 + "\\" + std::string(900, 'z');
+  const std::string broken = BreakLongRuns(path, 60);
+  size_t line = 0, longest = 0;
+  std::string without;
+  for (char c : broken) {
+    line = c == '\n' ? 0 : line + 1;
+    longest = std::max(longest, line);
+    if (c != '\n') without += c;
+  }
+  EXPECT_LE(longest, 60u);
+  EXPECT_EQ(without, path);
 }
 
 using T = HackTarget;
