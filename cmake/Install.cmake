@@ -154,7 +154,9 @@ set(ZELVANE_DESCRIPTION
 outline shape to the next over a field of flaring tiles, in a black-to-green palette, and ends \
 with a white cross on red. Every run with the same files shows the same frames."
   "Its companion, zelvane-kit, plays the show at a steady pace, writes pictures and videos of it \
-(with ffmpeg), makes new shapes from pictures and words, and traces and times it.")
+(with ffmpeg), makes new shapes from pictures and words, and traces and times it."
+  "As a screensaver, zelvane-saver plays the show for ever in XScreenSaver: each user adds it to \
+their list of hacks with the command zelvane-saver --install.")
 set(ZELVANE_MAINTAINER "The Zelvane developers <zelvane@example.org>" CACHE STRING
   "The Debian package's maintainer")
 set(ZELVANE_HOMEPAGE "https://zelvane.example.org/" CACHE STRING
