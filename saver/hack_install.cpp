@@ -85,8 +85,11 @@ int ChangeHackListing(const HackArguments& arguments, const char* argv0) {
   if (exists && !ReadWhole(file, text)) return Fail("cannot read " + file.string());
   HackListing listing = ReadHackListing(text);
   std::vector<std::string> entries;
-  for (const std::string& entry : listing.entries)
-    if (!EntryRuns(entry, Program)) entries.push_back(entry);
+  std::vector<bool> kept;
+  for (const std::string& entry : listing.entries) {
+    kept.push_back(!EntryRuns(entry, Program));
+    if (kept.back()) entries.push_back(entry);
+  }
   const bool listed = entries.size() < listing.entries.size();
 
   if (arguments.uninstall) {
@@ -113,7 +116,13 @@ int ChangeHackListing(const HackArguments& arguments, const char* argv0) {
     }
     entries.push_back(EntryFor(arguments, argv0));
   }
-  const std::string changed = WithHackListing(text, listing, entries);
+  // Taken out, the hacks after it move up: the one chosen to run alone stays chosen.
+  std::string base = text;
+  if (arguments.uninstall) {
+    base = WithSelectionKept(text, kept);
+    listing = ReadHackListing(base);
+  }
+  const std::string changed = WithHackListing(base, listing, entries);
   std::string why;
   if (!WriteFileWhole(file.string(), reinterpret_cast<const uint8_t*>(changed.data()),
                       changed.size(), why))

@@ -1,5 +1,6 @@
 #include "saver/hack_listing.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -97,6 +98,29 @@ bool EntryRuns(const std::string& entry, const std::string& program) {
       entry.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
   const size_t slash = command.rfind('/');
   return (slash == std::string::npos ? command : command.substr(slash + 1)) == program;
+}
+
+std::string WithSelectionKept(const std::string& text, const std::vector<bool>& kept) {
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find('\n', at);
+    next = next == std::string::npos ? text.size() : next + 1;
+    size_t i = text.find_first_not_of(Blank, at);
+    if (i != std::string::npos && i < next && text.compare(i, 8, "selected") == 0) {
+      i = text.find_first_not_of(Blank, i + 8);
+      if (i < next && text[i] == ':') {
+        const size_t digits = text.find_first_not_of(Blank, i + 1);
+        const size_t end = text.find_first_not_of("0123456789", digits);
+        if (digits >= next || end == digits || end - digits > 9) return text;
+        const size_t selected = std::strtoul(text.c_str() + digits, nullptr, 10);
+        size_t moved = 0;
+        for (size_t k = 0; k < selected && k < kept.size(); ++k) moved += kept[k] ? 1 : 0;
+        if (selected >= kept.size()) moved += selected - kept.size();
+        return text.substr(0, digits) + std::to_string(moved) + text.substr(end);
+      }
+    }
+    at = next;
+  }
+  return text;
 }
 
 std::string WithHackListing(const std::string& text, const HackListing& listing,

@@ -20,6 +20,10 @@ HackListing ReadHackListing(const std::string& text);
 // Whether an entry runs `program` (its file name, in any folder).
 bool EntryRuns(const std::string& entry, const std::string& program);
 
+// `text` with its `selected` resource (the list's index of the hack chosen to run alone) moved
+// to the same hack once only the entries `kept` says are left; unchanged without one.
+std::string WithSelectionKept(const std::string& text, const std::vector<bool>& kept);
+
 // `text` with the programs resource holding `entries` instead, written as xscreensaver-settings
 // writes it; added at the end when the text has none.
 std::string WithHackListing(const std::string& text, const HackListing& listing,

@@ -115,4 +115,27 @@ TEST(HackListing, WritesTheListBackAndLeavesTheRestOfTheFileAlone) {
             "programs:\t\t\t\t\t\t\t      \\\n\t\t\t\tmaze --root\t\t\t\t    \\n\n");
 }
 
+// Taking entries out moves the hacks after them up the list: the index of the one chosen to run
+// alone moves with it.
+TEST(HackListing, TheHackChosenStaysChosenWhenEntriesBeforeItGo) {
+  const struct {
+    const char* text;
+    std::vector<bool> kept;
+    const char* after;
+  } cases[] = {
+      {"mode:\tone\nselected:\t3\n", {true, false, true, true}, "mode:\tone\nselected:\t2\n"},
+      {"selected: 3\n", {false, false, true, true, true}, "selected: 1\n"},
+      {"selected:\t1\n", {true, true, false}, "selected:\t1\n"},  // those after it go
+      {"selected:\t0\n", {false, true}, "selected:\t0\n"},
+      // The chosen one itself taken out: the next one up is chosen.
+      {"selected:\t2\n", {true, true, false, true}, "selected:\t2\n"},
+      {"selected:\t-1\n", {false, true}, "selected:\t-1\n"},  // none chosen
+      {"lock:\tFalse\n", {false, true}, "lock:\tFalse\n"},
+      {"textProgram:\tselected: 4\nselected:\t4\n",
+       {false, true, true, true, true},
+       "textProgram:\tselected: 4\nselected:\t3\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithSelectionKept(c.text, c.kept), c.after) << c.text;
+}
+
 }  // namespace
