@@ -56,6 +56,8 @@ class Session:
         with open(config, "w") as f:
             f.write(f"output HEADLESS-1 resolution {width}x{height} scale {scale}\n"
                     "default_border none\n"
+                    # No X server of its own beside the tests' Xvfb displays.
+                    "xwayland disable\n"
                     "focus_on_window_activation focus\n"
                     # A window at its own size, centred, as most desktops place a new one.
                     'for_window [title="^Zelvane"] floating enable\n')
@@ -149,12 +151,12 @@ class Check:
             self.failures += 1
         return condition
 
-    def picture(self, what, left, top, factor, area, size=PICTURE):
+    def picture(self, what, left, top, factor, area, size=PICTURE, limit=LIMIT):
         """The screen shows a frame of the show at (left, top), `factor` times, black around it in
         `area`, within the time limit (the compositor shows a new size a few frames late);
         returns the frame's number, or 0."""
         ax, ay, aw, ah = area
-        end = time.monotonic() + LIMIT
+        end = time.monotonic() + limit
         while True:
             self.shots += 1
             shot = os.path.join(self.session.work, f"shot-{self.shots}.ppm")
@@ -167,7 +169,8 @@ class Check:
                 break
             os.remove(shot)
             time.sleep(0.2)
-        self.ok(said.startswith("frame "), what, f"{said}; the screenshot is {shot}")
+        if limit > 0:
+            self.ok(said.startswith("frame "), what, f"{said}; the screenshot is {shot}")
         return int(said.split()[1]) if said.startswith("frame ") else 0
 
 
@@ -289,12 +292,20 @@ def show_case(work, kit, match, folder, show):
         check.ok(shown["shell"] == "xdg_shell", "the show is a Wayland client", shown["shell"])
         check.ok(shown["rect"][2:] == PICTURE, "the show's window is 1024 x 790",
                  shown["rect"])
-        # The original runs unpaced: held still for the screenshot, then let go.
-        original.send_signal(signal.SIGSTOP)
-        time.sleep(0.3)  # the frame it last committed reaches the output
-        check.picture("the original: its window image, exact, at its window", shown["rect"][0],
-                      shown["rect"][1], 1, shown["rect"])
-        original.send_signal(signal.SIGCONT)
+        # The original runs unpaced: held still for the screenshot, then let go. Held between
+        # a frame's two groups of presentations, the window shows no frame whole: then it runs
+        # on a moment and is held again.
+        x, y = shown["rect"][:2]
+        end = time.monotonic() + LIMIT
+        frame = 0
+        while not frame and time.monotonic() < end and original.poll() is None:
+            original.send_signal(signal.SIGSTOP)
+            time.sleep(0.3)  # the frame it last committed reaches the output
+            frame = check.picture("", x, y, 1, shown["rect"], limit=0)
+            original.send_signal(signal.SIGCONT)
+            time.sleep(0.05)
+        check.ok(frame > 0, "the original: its window image, exact, at its window",
+                 f"no screenshot showed a frame whole; the last is in {work}")
         check.ok(original.wait(60) == 0, "the show ends with 0 after its closing picture",
                  original.returncode)
     finally:
