@@ -1,5 +1,6 @@
 #include "runtime/errors.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -27,14 +28,22 @@ namespace {
 // The raise helpers are never inlined, so their return address follows the raise site in the
 // caller. It may be the first byte of the next function: nothing follows a call that never
 // returns (on ARM64, s390x and RISC-V not even padding). The byte before it is in the call
-// itself, so the report names the raising function on every CPU. WebAssembly has no return
-// address but what an engine's stack text gives, which differs between engines (WebKit's has
-// none), and the page's and the node kit's modules differ anyway: there the site's number.
+// itself, so the report names the raising function on every CPU. On 32-bit ARM a return into
+// Thumb code has its lowest bit set (the instruction set to go on in), which is no part of the
+// address: ARM instructions lie on even addresses, so it is cleared first. WebAssembly has no
+// return address but what an engine's stack text gives, which differs between engines (WebKit's
+// has none), and the page's and the node kit's modules differ anyway: there the site's number.
+[[maybe_unused]] const void* BeforeReturn(const void* returnAddress) {
+  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(returnAddress);
+#if defined(__arm__)
+  address &= ~std::uintptr_t{1};
+#endif
+  return reinterpret_cast<const void*>(address - 1);
+}
 #if defined(__EMSCRIPTEN__)
 #define CALL_SITE(site) reinterpret_cast<const void*>(static_cast<uintptr_t>(RaiseSiteNumber(site)))
 #else
-#define CALL_SITE(site) \
-  (static_cast<void>(site), static_cast<const char*>(__builtin_return_address(0)) - 1)
+#define CALL_SITE(site) (static_cast<void>(site), BeforeReturn(__builtin_return_address(0)))
 #endif
 
 }  // namespace
