@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -42,27 +43,44 @@ constexpr KitOption RecordOptions[] = {
     Flag("--mosaic", "the whole 1,280 x 960 mosaic of the four presented images"),
 };
 
+// What ffmpeg takes of memory for an encoding at a size: its peak with these settings (on 15
+// cores), a fifth added: megabytes, bytes a pixel, and bytes a pixel for each frame, of what an
+// encoder keeps of every frame to the end (libwebp's animation encoder keeps the frames it made).
+struct Need {
+  double megabytes, perPixel, perPixelFrame = 0;
+};
+struct Encoding {
+  const char* settings;
+  Need need;
+};
+
 // x264 keeps its lookahead's frames for each of its threads: at 4K its defaults (40 frames, 1.5
 // threads a core) took ffmpeg 4.8 GB; 10 on 6 threads take a third of that, no slower.
-const char* H264 =
-    "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -rc-lookahead 10 -threads 6";
-const char* H264Rgb =
-    "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24 -rc-lookahead 10 -threads 6";
-const char* Ffv1 = "-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0";
-const char* Vp9 = "-c:v libvpx-vp9 -crf 31 -b:v 0 -pix_fmt yuv420p -row-mt 1 -cpu-used 4";
-const char* Vp9Rgb = "-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -cpu-used 4";
-// A window image holds few colours (the green ramp, and the closing picture's red and white), so
-// a palette made for each frame alone, all 256 entries and no dithering, holds them all: the GIF
-// is exact either way. No frame is dropped or doubled for the GIF's hundredths of a second.
-const char* Gif =
-    "-vf split[all][once];[once]palettegen=max_colors=256:reserve_transparent=0:stats_mode=single"
-    "[palette];[all][palette]paletteuse=new=1:dither=none -fps_mode passthrough";
+const Encoding H264 = {
+    "-c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -rc-lookahead 10 -threads 6", {100, 130}};
+const Encoding H264Rgb = {
+    "-c:v libx264rgb -qp 0 -preset medium -pix_fmt rgb24 -rc-lookahead 10 -threads 6", {110, 200}};
+const Encoding Ffv1 = {"-c:v ffv1 -level 3 -slices 16 -threads 0 -pix_fmt bgr0", {70, 200}};
+const Encoding Vp9 = {"-c:v libvpx-vp9 -crf 31 -b:v 0 -pix_fmt yuv420p -row-mt 1 -cpu-used 4",
+                      {220, 140}};
+const Encoding Vp9Rgb = {"-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -cpu-used 4",
+                         {260, 205}};
+// A window image holds at most 256 colours, so each frame goes to the GIF encoder as 8-bit
+// indices with its palette (Container::paletted), each colour once and every entry opaque: each
+// frame keeps its own colours exactly, and ffmpeg need not look for a palette (its palettegen and
+// paletteuse took four fifths of the time and 160 bytes a pixel). No frame is dropped or doubled
+// for the GIF's hundredths of a second.
+const Encoding Gif = {"-c:v gif -fps_mode passthrough", {64, 7}};
 
 // Exact either way: the frames as they are, deflated (ffmpeg's APNG keeps only what changed).
-const char* Apng = "-c:v apng -pix_fmt rgb24 -plays 0";
+const Encoding Apng = {"-c:v apng -pix_fmt rgb24 -plays 0", {64, 16}};
 // Lossless WebP at a quick effort: the frames are few colours and large runs.
-const char* Webp =
-    "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra";
+const Encoding Webp = {
+    "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra",
+    {70, 110, 0.075}};
+
+// The most ffmpeg may take (docs/robustness.md): a larger picture is refused before it starts.
+constexpr double MemoryBudgetMegabytes = 4096;
 
 // Where to get ffmpeg on the system the kit runs on.
 #if defined(_WIN32)
@@ -77,18 +95,63 @@ const char* FfmpegHint = "Debian: apt-get install ffmpeg";
 struct Container {
   const char* extension;
   const char* muxer;
-  const char* lossy;
-  const char* lossless;
+  Encoding lossy;
+  Encoding lossless;
   // An animation counts each frame's time in whole 1/ticks of a second, at least minTicks
   // (browsers show shorter GIF delays as ten hundredths); 0 for a video's exact rates.
   int ticks = 0, minTicks = 0;
+  // The frames go as 8-bit indices and their palette ("pal8") instead of 32-bit pixels.
+  bool paletted = false;
 };
 const Container Containers[] = {
     {".mp4", "mp4", H264, H264Rgb},    {".mov", "mov", H264, H264Rgb},
     {".mkv", "matroska", H264, Ffv1},  {".avi", "avi", H264, Ffv1},
-    {".webm", "webm", Vp9, Vp9Rgb},    {".gif", "gif", Gif, Gif, 100, 2},
+    {".webm", "webm", Vp9, Vp9Rgb},    {".gif", "gif", Gif, Gif, 100, 2, true},
     {".apng", "apng", Apng, Apng, -1}, {".webp", "webp", Webp, Webp, 1000, 1},
 };
+
+// Megabytes ffmpeg takes for `frames` frames of `pixels` pixels.
+double Megabytes(const Need& need, double pixels, long frames) {
+  return need.megabytes + pixels * (need.perPixel + need.perPixelFrame * frames) / 1e6;
+}
+
+// Whether ffmpeg can take the picture and stays in its budget; if not, the line saying so and
+// what fits: the largest enlargement of the view, and the largest picture of the same shape.
+bool FitsFfmpeg(const Need& need, const Framing& framing, long frames, std::string& line) {
+  const double width = framing.width, height = framing.height;
+  char text[400];
+  // ffmpeg's own limit on any picture (av_image_check_size), on sizes its decoders round up to
+  // whole 16 pixels.
+  const double checkedWidth = std::ceil(width / 16) * 16,
+               checkedHeight = std::ceil(height / 16) * 16;
+  if ((checkedWidth + 128) * (checkedHeight + 128) >= 268435456.0) {
+    std::snprintf(text, sizeof text,
+                  "ffmpeg takes no picture of %d x %d pixels: (width + 128) x (height + 128), "
+                  "each rounded up to 16, must stay below 268,435,456",
+                  framing.width, framing.height);
+    line = text;
+    return false;
+  }
+  const double megabytes = Megabytes(need, width * height, frames);
+  if (megabytes <= MemoryBudgetMegabytes) return true;
+  const double most = (MemoryBudgetMegabytes - need.megabytes) * 1e6 /
+                      (need.perPixel + need.perPixelFrame * frames);
+  int viewWidth = 0, viewHeight = 0;
+  ViewSize(framing.view, viewWidth, viewHeight);
+  int scale = 0;
+  while (static_cast<double>(viewWidth) * (scale + 1) * viewHeight * (scale + 1) <= most) ++scale;
+  const int fitWidth = static_cast<int>(std::sqrt(most * width / height));
+  const int fitHeight = static_cast<int>(fitWidth * height / width);
+  std::string fits = scale > 0 ? "--scale " + std::to_string(scale) + " or " : std::string();
+  std::snprintf(
+      text, sizeof text,
+      "%ld frames of %d x %d pixels would take ffmpeg about %.1f GB, more than the %.0f GB "
+      "record allows; a frame of at most %.0f million pixels fits (%s--fit %dx%d)",
+      frames, framing.width, framing.height, megabytes / 1024, MemoryBudgetMegabytes / 1024,
+      most / 1e6, fits.c_str(), fitWidth, fitHeight);
+  line = text;
+  return false;
+}
 
 bool Animation(const Container& container) {
   return container.ticks != 0;
@@ -130,14 +193,15 @@ std::vector<std::string> Words(const char* text) {
 
 // The frames' way to ffmpeg, off the show's thread: the show hands over each frame's view image
 // (copied into one of a few slots), a feeding thread enlarges and frames it a band of rows at a
-// time and writes the bands into ffmpeg's pipe as they are, 32-bit pixels, which ffmpeg's own
-// converters (vectorised) turn into what its encoder takes. So the show runs on while ffmpeg
-// takes a frame, and the kit holds a few view images and a band, whatever the scale. Without a
-// thread to spare the show's thread converts.
+// time and writes the bands into ffmpeg's pipe as they are: 32-bit pixels, which ffmpeg's own
+// converters (vectorised) turn into what its encoder takes, or for a paletted container the
+// show's 8-bit indices and the frame's palette. So the show runs on while ffmpeg takes a frame,
+// and the kit holds a few view images and a band, whatever the scale. Without a thread to spare
+// the show's thread converts.
 class FrameFeed {
  public:
-  FrameFeed(Encoder& encoder, const Framing& framing, int width, int height)
-      : encoder_(encoder), framing_(framing), width_(width), height_(height) {
+  FrameFeed(Encoder& encoder, const Framing& framing, int width, int height, bool paletted)
+      : encoder_(encoder), framing_(framing), width_(width), height_(height), paletted_(paletted) {
     band_.resize(static_cast<size_t>(framing.width) * BandRows(framing.width));
     try {
       thread_ = std::thread([this] { Work(); });
@@ -146,26 +210,21 @@ class FrameFeed {
   }
   ~FrameFeed() { Finish(); }
 
-  // Hands over a frame; false once ffmpeg has stopped taking them.
-  bool Add(const harness::Canvas& image) {
-    if (!thread_.joinable()) return Convert(image.pixels);
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return broken_ || !free_.empty() || made_ < Slots; });
-    if (broken_) return false;
-    std::vector<uint32_t> slot;
-    if (!free_.empty()) {
-      slot = std::move(free_.back());
-      free_.pop_back();
-    } else {
-      lock.unlock();
-      slot.resize(static_cast<size_t>(width_) * height_);
-      lock.lock();
-      ++made_;
-    }
-    std::memcpy(slot.data(), image.pixels, slot.size() * 4);
-    queue_.push_back(std::move(slot));
-    changed_.notify_all();
-    return true;
+  // Hands over a frame; false once ffmpeg has stopped taking them, or, with `colourful` set,
+  // when a paletted feed's frame has more than 256 colours. A paletted feed gets the frame's
+  // colours indexed, each colour once (ffmpeg's GIF encoder takes a palette with a colour twice,
+  // as the show's has, for wrong pixels).
+  bool Add(const harness::Canvas& image, bool& colourful) {
+    return Hand([&](Frame& frame) {
+      if (paletted_) {
+        colourful =
+            !IndexColours(image, FramingHasMargins(width_, height_, framing_), frame.indexed);
+        return !colourful;
+      }
+      frame.pixels.resize(static_cast<size_t>(width_) * height_);
+      std::memcpy(frame.pixels.data(), image.pixels, frame.pixels.size() * 4);
+      return true;
+    });
   }
 
   // Waits until every frame handed over is in the pipe; false when one could not be.
@@ -182,14 +241,66 @@ class FrameFeed {
   }
 
  private:
+  struct Frame {
+    std::vector<uint32_t> pixels;  // 32-bit
+    IndexedImage indexed;          // paletted
+  };
   static constexpr size_t Slots = 3;
   // About 1 MiB a band, the pipe's size.
   static int BandRows(int width) { return std::max(1, (1 << 18) / width); }
 
-  bool Convert(const uint32_t* pixels) {
-    const harness::Canvas image{const_cast<uint32_t*>(pixels), width_, height_};
+  // A free slot filled by `fill`, queued for the feeding thread.
+  template <typename Fill>
+  bool Hand(Fill&& fill) {
+    if (!thread_.joinable()) {
+      Frame& frame = alone_;
+      return fill(frame) && Convert(frame);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return broken_ || !free_.empty() || made_ < Slots; });
+    if (broken_) return false;
+    Frame frame;
+    if (!free_.empty()) {
+      frame = std::move(free_.back());
+      free_.pop_back();
+    } else {
+      ++made_;
+    }
+    lock.unlock();
+    const bool filled = fill(frame);
+    lock.lock();
+    if (!filled) {
+      free_.push_back(std::move(frame));
+      return false;
+    }
+    queue_.push_back(std::move(frame));
+    changed_.notify_all();
+    return true;
+  }
+
+  bool Convert(const Frame& frame) {
     const size_t rowPixels = static_cast<size_t>(framing_.width);
     const int rows = static_cast<int>(band_.size() / rowPixels);
+    if (paletted_) {
+      // Indices a row at a time, then the palette as ffmpeg's "pal8" has it: 256 native 32-bit
+      // words, 0xAARRGGBB.
+      auto* band = reinterpret_cast<uint8_t*>(band_.data());
+      for (int first = 0; first < framing_.height; first += rows) {
+        const int last = std::min(framing_.height, first + rows);
+        for (int row = first; row < last; ++row)
+          FramedIndexRow(frame.indexed, framing_, row, band + rowPixels * (row - first));
+        if (!FeedEncoder(encoder_, band, rowPixels * (last - first))) return false;
+      }
+      uint32_t palette[256];
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t* e = frame.indexed.palette + 3 * i;
+        palette[i] = i < frame.indexed.colours
+                         ? 0xFF000000u | uint32_t{e[0]} << 16 | uint32_t{e[1]} << 8 | e[2]
+                         : 0xFF000000u;
+      }
+      return FeedEncoder(encoder_, reinterpret_cast<const uint8_t*>(palette), sizeof palette);
+    }
+    const harness::Canvas image{const_cast<uint32_t*>(frame.pixels.data()), width_, height_};
     for (int first = 0; first < framing_.height; first += rows) {
       const int last = std::min(framing_.height, first + rows);
       FramedPixelRows(image, framing_, first, last, band_.data());
@@ -202,18 +313,18 @@ class FrameFeed {
 
   void Work() {
     for (;;) {
-      std::vector<uint32_t> slot;
+      Frame frame;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return !queue_.empty() || closed_; });
         if (queue_.empty()) return;
-        slot = std::move(queue_.front());
+        frame = std::move(queue_.front());
         queue_.pop_front();
       }
-      const bool fed = !broken_ && Convert(slot.data());
+      const bool fed = !broken_ && Convert(frame);
       std::lock_guard<std::mutex> lock(mutex_);
       if (!fed) broken_ = true;
-      free_.push_back(std::move(slot));
+      free_.push_back(std::move(frame));
       changed_.notify_all();
     }
   }
@@ -221,12 +332,14 @@ class FrameFeed {
   Encoder& encoder_;
   const Framing framing_;
   const int width_, height_;
+  const bool paletted_;
   std::vector<uint32_t> band_;
+  Frame alone_;  // without a feeding thread
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::vector<uint32_t>> queue_;
-  std::vector<std::vector<uint32_t>> free_;
+  std::deque<Frame> queue_;
+  std::vector<Frame> free_;
   size_t made_ = 0;  // slots so far
   bool closed_ = false;
   std::atomic<bool> broken_{false};
@@ -267,6 +380,11 @@ int Record(const KitArguments& line) {
                         ": videos in yuv420p need an even width and "
                         "height (or use --lossless)",
                     ExitUsage);
+  // Known before ffmpeg starts, so that it is not left to swap or be killed.
+  std::string tooLarge;
+  if (!FitsFfmpeg(lossless ? container->lossless.need : container->lossy.need, framing,
+                  range.Count(), tooLarge))
+    return KitError(command, tooLarge, ExitUsage);
   if (!ProgramOnPath("ffmpeg"))
     return KitError(command, std::string("the ffmpeg program is not on PATH (") + FfmpegHint + ")",
                     ExitNoFfmpeg);
@@ -282,6 +400,7 @@ int Record(const KitArguments& line) {
   int code = 0;
   {
     Progress progress(range.Count());
+    const bool paletted = container->paletted;
     harness::WindowImage image = ViewImage(framing.view);
     std::unique_ptr<FrameFeed> feed;
     harness::FrameObserver observer;
@@ -302,14 +421,15 @@ int Record(const KitArguments& line) {
             "-f",
             "rawvideo",
             "-pixel_format",
-            FramedPixelFormat(),
+            paletted ? "pal8" : FramedPixelFormat(),
             "-video_size",
             std::to_string(framing.width) + "x" + std::to_string(framing.height),
             "-framerate",
             rate,
             "-i",
             "pipe:0"};
-        for (const std::string& word : Words(lossless ? container->lossless : container->lossy))
+        for (const std::string& word :
+             Words(lossless ? container->lossless.settings : container->lossy.settings))
           arguments.push_back(word);
         if (container->extension == std::string(".mp4") ||
             container->extension == std::string(".mov"))
@@ -323,9 +443,19 @@ int Record(const KitArguments& line) {
           KitError(command, error, startCode);
           return false;
         }
-        feed = std::make_unique<FrameFeed>(encoder, framing, image.width, image.height);
+        feed = std::make_unique<FrameFeed>(encoder, framing, image.width, image.height, paletted);
       }
-      if (!feed->Add(image.AsCanvas())) {
+      bool colourful = false;
+      const bool added = feed->Add(image.AsCanvas(), colourful);
+      if (colourful) {
+        broken = true;
+        KitError(command,
+                 "frame " + std::to_string(frame.number) +
+                     " has more than 256 colours, more than a GIF frame holds; no video written",
+                 ExitCannotWrite);
+        return false;
+      }
+      if (!added) {
         broken = true;
         return false;
       }

@@ -1058,6 +1058,88 @@ TEST_F(KitRobustness, AnInputThatTurnsIntoAPipeIsNeverOpenedAgain) {
   }
 }
 
+// --- ffmpeg's memory ----------------------------------------------------------------------------
+
+// What ffmpeg would need for a video is known before it starts: a picture too large for ffmpeg,
+// or one its encoder would need more than record's 4 GB for, is refused at once with the largest
+// that fits, and ffmpeg never runs. Sizes that fit go to ffmpeg (here one that takes the frames
+// and writes nothing).
+TEST_F(KitRobustness, VideosTooLargeForFfmpegAreRefusedBeforeItStarts) {
+  fs::create_directory("fake");
+  std::ofstream("fake/ffmpeg") << "#!/bin/sh\necho started >>'" << (folder_ / "started").string()
+                               << "'\nexec cat >/dev/null\n";
+  fs::permissions("fake/ffmpeg", fs::perms::owner_all);
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    const char* says;  // after "zelvane-kit record: "; empty when it goes to ffmpeg
+  } cases[] = {
+      {{"a.webp", "--scale", "8", "--to", "2"},
+       2,
+       "2 frames of 8192 x 6320 pixels would take ffmpeg about 5.6 GB, more than the 4 GB record "
+       "allows; a frame of at most 37 million pixels fits (--scale 6 or --fit 6883x5310)"},
+      // libwebp keeps every frame it made until the end.
+      {{"a.webp", "--scale", "4", "--mosaic"},
+       2,
+       "1930 frames of 5120 x 3840 pixels would take ffmpeg about 5.0 GB, more than the 4 GB "
+       "record allows; a frame of at most 16 million pixels fits (--scale 3 or --fit 4590x3442)"},
+      {{"a.mp4", "--scale", "8", "--to", "2"},
+       2,
+       "2 frames of 8192 x 6320 pixels would take ffmpeg about 6.7 GB, more than the 4 GB record "
+       "allows; a frame of at most 31 million pixels fits (--scale 6 or --fit 6312x4869)"},
+      {{"a.mkv", "--lossless", "--fit", "16000x9000", "--to", "2"},
+       2,
+       "2 frames of 16000 x 9000 pixels would take ffmpeg about 28.2 GB, more than the 4 GB "
+       "record allows; a frame of at most 20 million pixels fits (--scale 4 or --fit 5982x3364)"},
+      {{"a.gif", "--fit", "16384x16384", "--to", "2"},
+       2,
+       "ffmpeg takes no picture of 16384 x 16384 pixels: (width + 128) x (height + 128), each "
+       "rounded up to 16, must stay below 268,435,456"},
+      {{"a.gif", "--fit", "16255x16256", "--to", "2"},
+       2,
+       "ffmpeg takes no picture of 16255 x 16256 pixels: (width + 128) x (height + 128), each "
+       "rounded up to 16, must stay below 268,435,456"},
+      // A GIF's frames go as indices: its encoder needs little.
+      {{"a.gif", "--scale", "8", "--to", "2"}, 0, ""},
+      {{"a.gif", "--fit", "16240x16256", "--to", "1"}, 0, ""},
+      {{"a.webp", "--scale", "6", "--to", "2"}, 0, ""},
+      {{"a.mp4", "--fit", "3840x2160", "--to", "2"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& word : c.arguments) line += " " + word;
+    SCOPED_TRACE(line);
+    fs::remove("started");
+    KitLaunch launch;
+    launch.arguments = {"record"};
+    launch.arguments.insert(launch.arguments.end(), c.arguments.begin(), c.arguments.end());
+    launch.path = (folder_ / "fake").string() + ":/usr/bin:/bin";
+    const KitResult run = RunKit(launch, 120s);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (c.code == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_TRUE(fs::exists("started"));
+    } else {
+      EXPECT_EQ(run.err, std::string("zelvane-kit record: ") + c.says + "\n");
+      EXPECT_FALSE(fs::exists("started"));
+      EXPECT_FALSE(fs::exists(c.arguments[0]));
+    }
+    fs::remove(c.arguments[0]);
+    EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
+  }
+}
+
+// A GIF of the window at --scale 8 (52 million pixels a frame) took ffmpeg 8 GB while it made a
+// palette for each frame; given the frames' own colours, it takes a few hundred megabytes.
+TEST_F(KitRobustness, ALargeGifFitsInAGigabyte) {
+  KitLaunch launch;
+  launch.arguments = {"record", "big.gif", "--scale", "8", "--from", "1929"};
+  launch.addressSpace = rlim_t{1} << 30;
+  const KitResult run = RunKit(launch, 120s);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_GT(fs::file_size("big.gif"), 0u);
+}
+
 TEST_F(KitRobustness, AnFfmpegThatStopsReadingCannotHoldOffASignal) {
   fs::create_directory("fake");
   // Takes no frame and never ends: the kit is blocked writing the second frame into the pipe.
