@@ -81,6 +81,23 @@ bool Output::Open(const std::string& name, std::string& error) {
   return files::OpenNamedOutput(*this, name, error);
 }
 
+bool Output::Rewrite(uint64_t offset, const void* bytes, size_t size, std::string& error) {
+  if (temporary_.empty()) {
+    error = "cannot go back in '" + name_ + "', a stream";
+    return false;
+  }
+  if (!files::Seek(descriptor_, static_cast<int64_t>(offset), false)) {
+    error = "cannot write '" + name_ + "': " + Reason(errno);
+    return false;
+  }
+  if (!Write(bytes, size, error)) return false;
+  if (!files::Seek(descriptor_, 0, true)) {
+    error = "cannot write '" + name_ + "': " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
 bool Output::Write(const void* bytes, size_t size, std::string& error) {
   const auto* p = static_cast<const char*>(bytes);
   while (size > 0) {

@@ -23,6 +23,9 @@ class Output {
   // Opens `name` for writing as described above. False with a one-line reason naming the file.
   bool Open(const std::string& name, std::string& error);
   bool Write(const void* bytes, size_t size, std::string& error);
+  // Writes `bytes` over what was written at `offset`, then goes on at the end: for a header that
+  // is known only at the end. Only a file written through a temporary can go back.
+  bool Rewrite(uint64_t offset, const void* bytes, size_t size, std::string& error);
   // Closes the output; a temporary is renamed into place. False (the temporary removed) on failure.
   bool Commit(std::string& error);
   // Closes the output and removes its temporary, if any.

@@ -30,6 +30,10 @@ void WriteErrorLine(const char* line);
 // At most `size` bytes into `descriptor`: the count written, or -1 with errno.
 long WriteSome(int descriptor, const void* bytes, size_t size);
 
+// Moves the descriptor's file position to `offset` from the start, or with `fromEnd` from the
+// end; false with errno.
+bool Seek(int descriptor, int64_t offset, bool fromEnd);
+
 // False with errno when closing reports an error (the last write may have failed).
 bool CloseDescriptor(int descriptor);
 

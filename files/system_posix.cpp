@@ -76,6 +76,10 @@ long WriteSome(int descriptor, const void* bytes, size_t size) {
   return static_cast<long>(write(descriptor, bytes, size));
 }
 
+bool Seek(int descriptor, int64_t offset, bool fromEnd) {
+  return lseek(descriptor, static_cast<off_t>(offset), fromEnd ? SEEK_END : SEEK_SET) >= 0;
+}
+
 bool CloseDescriptor(int descriptor) {
   return close(descriptor) == 0;
 }

@@ -61,6 +61,10 @@ long WriteSome(int descriptor, const void* bytes, size_t size) {
   return _write(descriptor, bytes, chunk);
 }
 
+bool Seek(int descriptor, int64_t offset, bool fromEnd) {
+  return _lseeki64(descriptor, offset, fromEnd ? SEEK_END : SEEK_SET) >= 0;
+}
+
 bool CloseDescriptor(int descriptor) {
   return _close(descriptor) == 0;
 }

@@ -23,6 +23,7 @@
 #include "files/progress.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
+#include "kit/animated_png.h"
 #include "kit/capture.h"
 #include "kit/kit.h"
 #include "kit/options.h"
@@ -72,8 +73,8 @@ const Encoding Vp9Rgb = {"-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -c
 // for the GIF's hundredths of a second.
 const Encoding Gif = {"-c:v gif -fps_mode passthrough", {64, 7}};
 
-// Exact either way: the frames as they are, deflated (ffmpeg's APNG keeps only what changed).
-const Encoding Apng = {"-c:v apng -pix_fmt rgb24 -plays 0", {64, 16}};
+// Exact either way: the kit's own encoder (kit/animated_png.h), every frame a whole RGB picture.
+const Encoding Apng = {"", {0, 0}};
 // Lossless WebP at a quick effort: the frames are few colours and large runs.
 const Encoding Webp = {
     "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra",
@@ -102,12 +103,18 @@ struct Container {
   int ticks = 0, minTicks = 0;
   // The frames go as 8-bit indices and their palette ("pal8") instead of 32-bit pixels.
   bool paletted = false;
+  // Encoded by the kit itself, without ffmpeg.
+  bool ownEncoder = false;
 };
 const Container Containers[] = {
-    {".mp4", "mp4", H264, H264Rgb},    {".mov", "mov", H264, H264Rgb},
-    {".mkv", "matroska", H264, Ffv1},  {".avi", "avi", H264, Ffv1},
-    {".webm", "webm", Vp9, Vp9Rgb},    {".gif", "gif", Gif, Gif, 100, 2, true},
-    {".apng", "apng", Apng, Apng, -1}, {".webp", "webp", Webp, Webp, 1000, 1},
+    {".mp4", "mp4", H264, H264Rgb},
+    {".mov", "mov", H264, H264Rgb},
+    {".mkv", "matroska", H264, Ffv1},
+    {".avi", "avi", H264, Ffv1},
+    {".webm", "webm", Vp9, Vp9Rgb},
+    {".gif", "gif", Gif, Gif, 100, 2, true},
+    {".apng", "apng", Apng, Apng, -1, 0, false, true},
+    {".webp", "webp", Webp, Webp, 1000, 1},
 };
 
 // Megabytes ffmpeg takes for `frames` frames of `pixels` pixels.
@@ -345,6 +352,42 @@ class FrameFeed {
   std::atomic<bool> broken_{false};
 };
 
+// An APNG by the kit's own encoder, its frames deflated on the cores the kit may use.
+int RecordAnimatedPng(const char* out, const FrameRange& range, const Framing& framing, long fps) {
+  const char* command = "record";
+  SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
+  Output output;
+  std::string error;
+  if (!output.Open(out, error)) return KitError(command, error, ExitCannotWrite);
+  int code = 0, failure = 0;
+  {
+    Progress progress(range.Count());
+    harness::WindowImage image = ViewImage(framing.view);
+    // Made at the first frame, so a show that fails at once leaves no empty animation.
+    std::unique_ptr<AnimatedPngFeed> feed;
+    harness::FrameObserver observer;
+    observer.wants = [&](long n) { return range.Contains(n); };
+    observer.canvas = [&] { return image.AsCanvas(); };
+    observer.shown = [&](const harness::FrameShown& frame) {
+      if (!feed)
+        feed = std::make_unique<AnimatedPngFeed>(output, framing, image.width, image.height,
+                                                 range.Count(), fps, range.every);
+      if (!feed->Add(image.AsCanvas())) return false;
+      progress.Step();
+      return frame.number + range.every <= range.to;
+    };
+    code = harness::ReportOutcome(command, harness::RunShow({range.from, range.to}, observer));
+    if (!feed) return code;
+    failure = feed->Finish(error);
+  }
+  if (failure) {
+    if (failure == ExitOutOfResources) return ReportOutOfMemory(command);
+    return KitError(command, error, failure);
+  }
+  if (!output.Commit(error)) return KitError(command, error, ExitCannotWrite);
+  return code;
+}
+
 int Record(const KitArguments& line) {
   const char* command = "record";
   const char* out = line.Argument(0);
@@ -380,6 +423,7 @@ int Record(const KitArguments& line) {
                         ": videos in yuv420p need an even width and "
                         "height (or use --lossless)",
                     ExitUsage);
+  if (container->ownEncoder) return RecordAnimatedPng(out, range, framing, fps);
   // Known before ffmpeg starts, so that it is not left to swap or be killed.
   std::string tooLarge;
   if (!FitsFfmpeg(lossless ? container->lossless.need : container->lossy.need, framing,

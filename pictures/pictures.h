@@ -24,6 +24,27 @@ struct PalettedPicture {
 // Encodes it as a paletted PNG file (colour type 3), written as WritePng writes.
 bool WritePalettedPng(const std::string& path, const PalettedPicture& picture, std::string& error);
 
+// Animated PNG (APNG): 8-bit RGB frames of one size, each a whole picture deflated on its own, so
+// that frames can be deflated on several threads at once and written in order. The file is
+// AnimatedPngStart's bytes, each frame's AnimatedPngFrame bytes in order, and AnimatedPngEnd's.
+// The start: signature, header and the animation's control chunk (acTL) for `frames` frames
+// played `plays` times (0: for ever), which AnimatedPngFrameCount's bytes replace at
+// AnimatedPngCountAt when fewer frames come.
+std::vector<uint8_t> AnimatedPngStart(int width, int height, uint32_t frames, uint32_t plays);
+std::vector<uint8_t> AnimatedPngFrameCount(uint32_t frames, uint32_t plays);
+constexpr size_t AnimatedPngCountAt = 8 + 25;
+// A frame's rows, filled by `row` (width * 3 bytes of R, G, B each), deflated (any thread).
+// Running out of memory throws std::bad_alloc.
+void DeflateAnimatedPngFrame(int width, int height,
+                             const std::function<void(int row, uint8_t* rgb)>& row,
+                             std::vector<uint8_t>& deflated);
+// Frame `index`'s chunks (from 0), shown delayNumerator / delayDenominator seconds; `sequence`
+// numbers the chunks (from 0 in the first frame).
+void AnimatedPngFrame(uint32_t index, uint32_t& sequence, int width, int height,
+                      uint16_t delayNumerator, uint16_t delayDenominator,
+                      const std::vector<uint8_t>& deflated, std::vector<uint8_t>& bytes);
+std::vector<uint8_t> AnimatedPngEnd();
+
 // Pictures larger than this many pixels are refused before they are decoded (a 4,096 x 4,096
 // logo fits); `shape from-image --max-pixels` raises it.
 constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;

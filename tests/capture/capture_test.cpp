@@ -601,10 +601,20 @@ TEST_F(Capture, AFailingShowReportsAfterTheFramesBeforeIt) {
   EXPECT_EQ(FilesIn("out"),
             (std::set<std::string>{"frame-0250.png", "frame-0251.png", "frame-0252.png",
                                    "frame-0253.png", "frame-0254.png", "frame-0255.png"}));
-  const KitResult record = RunKitWords("record cut.mp4 --from 250");
-  EXPECT_EQ(record.code, 1);
-  EXPECT_EQ(asTrace(record.err, "record"), trace.err);
-  EXPECT_EQ(Probe("cut.mp4")["nb_read_frames"], "6");
+  // The APNG (the kit's own encoder) says how many frames it holds once they are written.
+  for (const char* video : {"cut.mp4", "cut.apng"}) {
+    SCOPED_TRACE(video);
+    const KitResult record = RunKitWords(std::string("record ") + video + " --from 250");
+    EXPECT_EQ(record.code, 1);
+    EXPECT_EQ(asTrace(record.err, "record"), trace.err);
+    EXPECT_EQ(Probe(video)["nb_read_frames"], "6");
+    EXPECT_EQ(DecodeVideo(video, 1024, 790).size(), 6u);
+    // What browsers count on: the animation's control chunk, after the header.
+    if (std::string(video).ends_with(".apng")) {
+      const std::string bytes = ReadText(video);
+      EXPECT_EQ(bytes.substr(37, 12), std::string("acTL\0\0\0\6\0\0\0\0", 12));
+    }
+  }
   const KitResult frame = RunKitWords("frame 256 late.png");
   EXPECT_EQ(frame.code, 1);
   EXPECT_EQ(asTrace(frame.err, "frame"), trace.err);
