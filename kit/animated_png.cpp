@@ -116,8 +116,8 @@ void AnimatedPngFeed::Deflate(Job& job) {
 void AnimatedPngFeed::WriteReady() {
   std::string error;
   if (!started_) {
-    const std::vector<uint8_t> start = AnimatedPngStart(
-        framing_.width, framing_.height, static_cast<uint32_t>(frames_), 0);
+    const std::vector<uint8_t> start =
+        AnimatedPngStart(framing_.width, framing_.height, static_cast<uint32_t>(frames_), 0);
     if (!out_.Write(start.data(), start.size(), error)) return Fail(ExitCannotWrite, error);
     started_ = true;
   }

@@ -19,8 +19,8 @@ class AnimatedPngFeed {
  public:
   // `frames` frames of the framed view (width x height) into `out`, each lasting every / fps
   // seconds.
-  AnimatedPngFeed(Output& out, const Framing& framing, int width, int height, long frames,
-                  long fps, long every);
+  AnimatedPngFeed(Output& out, const Framing& framing, int width, int height, long frames, long fps,
+                  long every);
   ~AnimatedPngFeed();
   AnimatedPngFeed(const AnimatedPngFeed&) = delete;
   AnimatedPngFeed& operator=(const AnimatedPngFeed&) = delete;
