@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "harness/view.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
 namespace harness {
-
-// The four presented images side by side (the window shows its top-left part).
-constexpr int MosaicWidth = 1280, MosaicHeight = 960;
 
 struct WindowImage {
   int width = 0;
@@ -26,10 +23,11 @@ struct WindowImage {
   Canvas AsCanvas() { return Canvas{pixels.data(), width, height}; }
 };
 
-// The window, or with `mosaic` all of the four presented images.
-inline WindowImage ShowWindowImage(bool mosaic) {
-  return mosaic ? WindowImage(MosaicWidth, MosaicHeight)
-                : WindowImage(ShowWindowWidth, ShowWindowHeight);
+// An image of the view's size, black, for the harness to compose into (the show's picture is the
+// window's top-left part, the mosaic all four presented images).
+inline WindowImage ViewImage(View view) {
+  const ViewSize size = SizeOf(view);
+  return WindowImage(size.width, size.height);
 }
 
 // The window image as the show's own 8-bit indices, composed from the pictures it presents

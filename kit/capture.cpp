@@ -25,36 +25,13 @@ bool ReadSize(const char* text, int& width, int& height) {
   return true;
 }
 
-const char* ViewName(CaptureView view) {
-  return view == CaptureView::Show     ? "the show image"
-         : view == CaptureView::Mosaic ? "the mosaic"
-                                       : "the window image";
+const char* ViewName(harness::View view) {
+  return view == harness::View::Show     ? "the show image"
+         : view == harness::View::Mosaic ? "the mosaic"
+                                         : "the window image";
 }
 
 }  // namespace
-
-void ViewSize(CaptureView view, int& width, int& height) {
-  switch (view) {
-    case CaptureView::Show:
-      width = ScreenWidth;
-      height = ScreenHeight;
-      return;
-    case CaptureView::Mosaic:
-      width = harness::MosaicWidth;
-      height = harness::MosaicHeight;
-      return;
-    case CaptureView::Window:
-      break;
-  }
-  width = ShowWindowWidth;
-  height = ShowWindowHeight;
-}
-
-harness::WindowImage ViewImage(CaptureView view) {
-  int width = 0, height = 0;
-  ViewSize(view, width, height);
-  return harness::WindowImage(width, height);
-}
 
 std::optional<int> ReadFraming(const KitArguments& line, Framing& framing) {
   const char* command = line.Command();
@@ -64,19 +41,17 @@ std::optional<int> ReadFraming(const KitArguments& line, Framing& framing) {
   const char* fitText = line.Has("--fit") ? line.Text("--fit") : nullptr;
   framing = Framing{};
   if (viewText) {
-    if (!std::strcmp(viewText, "show"))
-      framing.view = CaptureView::Show;
-    else if (std::strcmp(viewText, "window") != 0)
+    if (!harness::ViewNamed(viewText, framing.view))
       return KitError(command, std::string("--view must be window or show, not '") + viewText + "'",
                       ExitUsage);
   }
   if (mosaic) {
-    if (framing.view == CaptureView::Show)
+    if (framing.view == harness::View::Show)
       return KitError(command, "--mosaic and --view show do not go together", ExitUsage);
-    framing.view = CaptureView::Mosaic;
+    framing.view = harness::View::Mosaic;
   }
-  int width = 0, height = 0;
-  ViewSize(framing.view, width, height);
+  const harness::ViewSize size = harness::SizeOf(framing.view);
+  const int width = size.width, height = size.height;
   if (fitText && scale)
     return KitError(command, "--fit and --scale do not go together: --fit chooses the scale",
                     ExitUsage);

@@ -12,10 +12,8 @@
 #include "harness/window_image.h"
 #include "kit/options.h"
 
-enum class CaptureView { Window, Show, Mosaic };
-
 struct Framing {
-  CaptureView view = CaptureView::Window;
+  harness::View view = harness::View::Window;
   int scale = 1;
   int width = 0, height = 0;  // the picture
   int left = 0, top = 0;      // where the enlarged view lies in it
@@ -36,10 +34,6 @@ constexpr KitOption FitOption =
 // The framing from the command line's --view, --mosaic, --scale and --fit (those the command
 // has). Empty to go on, else ExitUsage after a one-line error.
 std::optional<int> ReadFraming(const KitArguments& line, Framing& framing);
-
-// The view's size, and its own image, black, for the harness to compose into.
-void ViewSize(CaptureView view, int& width, int& height);
-harness::WindowImage ViewImage(CaptureView view);
 
 // Rows [first, last) of the picture as 8-bit RGB, `framing.width * 3` bytes a row.
 void FramedRgbRows(const harness::Canvas& image, const Framing& framing, int first, int last,

@@ -38,7 +38,7 @@ int Frame(const KitArguments& line) {
   if (!PictureFormat(out)) return KitError(command, PictureFormatMessage(out), ExitUsage);
 
   bool reached = false, failed = false;
-  harness::WindowImage image = ViewImage(framing.view);
+  harness::WindowImage image = harness::ViewImage(framing.view);
   harness::FrameObserver observer;
   observer.canvas = [&] { return image.AsCanvas(); };
   observer.shown = [&](const harness::FrameShown&) {

@@ -49,12 +49,13 @@ int Play(const KitArguments& line) {
   const char* command = "play";
   player::Settings settings;
   const std::string view = line.Text("--view") ? line.Text("--view") : "window";
+  harness::View shown = harness::View::Window;
   const std::string scaling = line.Text("--scaling") ? line.Text("--scaling") : "";
-  if (view != "window" && view != "show")
+  if (!harness::ViewNamed(view, shown))
     return KitError(command, "--view is window or show, not '" + view + "'", ExitUsage);
   if (!scaling.empty() && scaling != "whole" && scaling != "sharp")
     return KitError(command, "--scaling is whole or sharp, not '" + scaling + "'", ExitUsage);
-  settings.view = view == "show" ? player::View::Show : player::View::Window;
+  settings.view = shown;
   if (!scaling.empty())
     settings.scaling = scaling == "sharp" ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   settings.fps = line.Number("--fps");

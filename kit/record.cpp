@@ -143,8 +143,8 @@ bool FitsFfmpeg(const Need& need, const Framing& framing, long frames, std::stri
   if (megabytes <= MemoryBudgetMegabytes) return true;
   const double most = (MemoryBudgetMegabytes - need.megabytes) * 1e6 /
                       (need.perPixel + need.perPixelFrame * frames);
-  int viewWidth = 0, viewHeight = 0;
-  ViewSize(framing.view, viewWidth, viewHeight);
+  const harness::ViewSize view = harness::SizeOf(framing.view);
+  const int viewWidth = view.width, viewHeight = view.height;
   int scale = 0;
   while (static_cast<double>(viewWidth) * (scale + 1) * viewHeight * (scale + 1) <= most) ++scale;
   const int fitWidth = static_cast<int>(std::sqrt(most * width / height));
@@ -362,7 +362,7 @@ int RecordAnimatedPng(const char* out, const FrameRange& range, const Framing& f
   int code = 0, failure = 0;
   {
     Progress progress(range.Count());
-    harness::WindowImage image = ViewImage(framing.view);
+    harness::WindowImage image = harness::ViewImage(framing.view);
     // Made at the first frame, so a show that fails at once leaves no empty animation.
     std::unique_ptr<AnimatedPngFeed> feed;
     harness::FrameObserver observer;
@@ -445,7 +445,7 @@ int Record(const KitArguments& line) {
   {
     Progress progress(range.Count());
     const bool paletted = container->paletted;
-    harness::WindowImage image = ViewImage(framing.view);
+    harness::WindowImage image = harness::ViewImage(framing.view);
     std::unique_ptr<FrameFeed> feed;
     harness::FrameObserver observer;
     observer.wants = [&](long n) { return range.Contains(n); };

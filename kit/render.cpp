@@ -212,9 +212,8 @@ int Render(const KitArguments& line) {
   {
     Progress progress(range.Count());
     PngWriters writers;
-    int width = 0, height = 0;
-    ViewSize(framing.view, width, height);
-    harness::IndexedWindow image(width, height);
+    const harness::ViewSize size = harness::SizeOf(framing.view);
+    harness::IndexedWindow image(size.width, size.height);
     harness::FrameObserver observer;
     observer.wants = [&](long n) { return range.Contains(n); };
     // The pictures as presented, no window composed.

@@ -14,7 +14,6 @@
 #include "harness/window_image.h"
 #include "platform/scaling.h"
 #include "player/bindings.h"
-#include "render/screen.h"
 #include "show/show.h"
 
 namespace player {
@@ -102,8 +101,9 @@ class Session {
     picture.stride = static_cast<size_t>(image.width);
     picture.stays = true;
     // The show's own picture is the window's top-left part.
-    picture.width = settings_.view == View::Show ? frame.main.width : image.width;
-    picture.height = settings_.view == View::Show ? frame.main.height : image.height;
+    const harness::ViewSize size = harness::SizeOf(settings_.view);
+    picture.width = size.width;
+    picture.height = size.height;
     viewer::Present(window_, picture, ScalingNow());
     // The next frame goes into the other image: the viewer may draw this one again meanwhile.
     if (image.pixels == images_[composing_].pixels.data()) composing_ ^= 1;
@@ -240,8 +240,8 @@ class Session {
   std::vector<Clock::time_point> times_;
   std::vector<long> numbers_;
   // Where frames are composed, in turn: the one on screen stays as it is (viewer::Picture::stays).
-  harness::WindowImage images_[2] = {harness::ShowWindowImage(false),
-                                     harness::ShowWindowImage(false)};
+  harness::WindowImage images_[2] = {harness::ViewImage(harness::View::Window),
+                                     harness::ViewImage(harness::View::Window)};
   int composing_ = 0;
 };
 
@@ -253,8 +253,8 @@ Outcome Play(const char* program, const Settings& settings) {
     outcome.code = -1;
     return outcome;
   }
-  const int width = settings.view == View::Show ? ScreenWidth : ShowWindowWidth;
-  const int height = settings.view == View::Show ? ScreenHeight : ShowWindowHeight;
+  const harness::ViewSize size = harness::SizeOf(settings.view);
+  const int width = size.width, height = size.height;
   viewer::WindowRequest request;
   request.fullscreen = settings.fullscreen;
   request.host = settings.host;

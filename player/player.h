@@ -8,18 +8,15 @@
 #include <string>
 
 #include "harness/harness.h"
+#include "harness/view.h"
 #include "platform/viewer.h"
 
 namespace player {
 
-// What is shown: the whole window image, as the original's window has it, or the show's own
-// 640 x 480 picture alone.
-enum class View { Window, Show };
-
 struct Settings {
   long fps = 60;  // 0: as fast as it goes
   long from = 1;  // the first frame shown (the show runs headless up to it)
-  View view = View::Window;
+  harness::View view = harness::View::Window;  // the window or the show's picture
   // How the picture fills the window; unset: by whole factors in a window, the sharp fill in full
   // screen (which is the whole factor where one fills the screen as well).
   std::optional<viewer::Scaling> scaling;

@@ -68,9 +68,8 @@ HackArguments ParseHackArguments(const std::vector<std::string>& arguments,
     } else if (option == "-view") {
       std::string view;
       if (!value(view)) break;
-      if (view != "window" && view != "show")
+      if (!harness::ViewNamed(view, parsed.view))
         parsed.error = "-view takes 'window' or 'show', not '" + view + "'";
-      parsed.showOnly = view == "show";
     } else if (option == "-help" || option == "-h") {
       parsed.help = true;
     } else if (option == "-install" || option == "-uninstall") {

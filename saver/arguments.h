@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/view.h"
+
 // --- the XScreenSaver hack ---------------------------------------------------------------------
 
 enum class HackTarget {
@@ -21,7 +23,8 @@ struct HackArguments {
   std::string folder;        // the show's folder; empty for the installed sample show
   std::string display;       // -display; empty for $DISPLAY
   bool fill = false;         // -fill: fill the window sharply, not by whole enlargements only
-  bool showOnly = false;     // -view show: the show's 640 x 480 picture alone (-view window)
+  // -view show: the show's 640 x 480 picture alone (-view window: the whole window image)
+  harness::View view = harness::View::Window;
   bool help = false;
   // --install, --uninstall: add the hack to XScreenSaver's list in ~/.xscreensaver (with the
   // other options given), or take it out.

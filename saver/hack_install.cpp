@@ -71,7 +71,7 @@ std::string EntryFor(const HackArguments& arguments, const char* argv0) {
     entry += " --folder " + ShellWord(error ? arguments.folder : folder.string());
   }
   if (arguments.fill) entry += " --fill";
-  if (arguments.showOnly) entry += " --view show";
+  if (arguments.view == harness::View::Show) entry += " --view show";
   return entry;
 }
 

@@ -127,7 +127,7 @@ int Play(player::Settings settings) {
   settings.loop = true;
   // By whole factors unless asked to fill, also in full screen.
   settings.scaling = ReadFlag(FillFlag) ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
-  if (ReadFlag(ShowAloneFlag)) settings.view = player::View::Show;
+  settings.view = ReadFlag(ShowAloneFlag) ? harness::View::Show : harness::View::Window;
   // The show's own report, as zelvane.exe shows it; a preview has no room for a box.
   if (!settings.host)
     headless::SetReportHook([](const char* text) {

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   settings.host = arguments.window;
   // By whole factors unless asked to fill, also in full screen.
   settings.scaling = arguments.fill ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
-  if (arguments.showOnly) settings.view = player::View::Show;
+  settings.view = arguments.view;
   if (arguments.target == HackTarget::Root) {
     settings.host = RootOrVirtualRoot(arguments.display);
     if (!settings.host) return Fail("cannot open the display", 3);

@@ -13,11 +13,11 @@
 
 #include "harness/harness.h"
 #include "harness/trace.h"
+#include "harness/view.h"
 #include "outline/outline.h"
 #include "platform/viewer.h"
 #include "platform/web.h"
 #include "player/bindings.h"
-#include "render/screen.h"
 #include "show/show.h"
 
 namespace {
@@ -52,16 +52,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
   Trace.clear();
   web::StartRun();
-  uint32_t background = 0;
   harness::FrameObserver observer;
   if (tracing) {
-    observer.background = [&](long, const platform::PalettedImage& image) {
-      background = PixelCrc(image);
-    };
-    observer.shown = [&](const harness::FrameShown& frame) {
-      Trace += TraceLine(frame.number, frame.main, background) + "\n";
+    observer = harness::TraceObserver([](const std::string& line) {
+      Trace += line + "\n";
       return true;
-    };
+    });
   }
   return harness::RunShow({}, observer).code;
 }
@@ -82,14 +78,22 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_show_file(int index) {
   return index >= 0 && index < count ? ShowFiles[index] : nullptr;
 }
 
-// Shows the window as the show last drew it, or with `showOnly` its top left, the show image, in
-// the page's window, or black in that size with `blank`.
-EMSCRIPTEN_KEEPALIVE void zelvane_present(int showOnly, int blank) {
+// The views' names by their numbers (harness::View), those the page offers; null past them.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_view_name(int view) {
+  return view == static_cast<int>(harness::View::Window) ? "window"
+         : view == static_cast<int>(harness::View::Show) ? "show"
+                                                         : nullptr;
+}
+
+// Shows the view (harness::View's number) of the window as the show last drew it in the page's
+// window, or black in its size with `blank`.
+EMSCRIPTEN_KEEPALIVE void zelvane_present(int view, int blank) {
   viewer::Window* window = PageWindow();
   if (!window) return;
+  const harness::ViewSize size = harness::SizeOf(static_cast<harness::View>(view));
   viewer::Picture picture;
-  picture.width = showOnly ? ScreenWidth : ShowWindowWidth;
-  picture.height = showOnly ? ScreenHeight : ShowWindowHeight;
+  picture.width = size.width;
+  picture.height = size.height;
   picture.rgb = web::WindowPixels();
   picture.stride = ShowWindowWidth;
   if (blank || !picture.rgb) {

@@ -8,7 +8,8 @@
 // The show's facts, from the module once it is loaded (web/page.cpp, page_checks.cpp): its
 // frames, the window's size and the show image's, its files in the order it reads them, which
 // of them is the tile sheet.
-let FRAMES = 0, WIDTH = 0, HEIGHT = 0, SHOW_WIDTH = 0, SHOW_HEIGHT = 0;
+let FRAMES = 0, WIDTH = 0, HEIGHT = 0;
+const VIEWS = {};  // the views the page offers, by name: their numbers in the module
 let FILES = [], SHAPES = [], TILE_SHEET = '';
 // The frame that shows each shape alone, the morph at one end, for the shapes in the order the
 // show reads them (SHAPES).
@@ -206,11 +207,11 @@ function paint() {
 // with `blank`. As many whole device pixels per show pixel as fit beside the title, the controls
 // and the notes; where not even one CSS pixel fits (a phone), as much as fits. Never smoothed.
 function present(blank) {
-  zelvane._zelvane_present(view === 'show' ? 1 : 0, blank ? 1 : 0);
+  zelvane._zelvane_present(VIEWS[view], blank ? 1 : 0);
 }
 
 function setView(name) {
-  view = name === 'show' ? 'show' : 'window';
+  view = Object.hasOwn(VIEWS, name) ? name : 'window';
   present(!screen.dataset.frame);
   $('view').setAttribute('aria-pressed', String(view === 'show'));
 }
@@ -756,8 +757,7 @@ function learnShowFacts() {
   FRAMES = zelvane._zelvane_frame_count();
   WIDTH = zelvane._zelvane_window_width();
   HEIGHT = zelvane._zelvane_window_height();
-  SHOW_WIDTH = zelvane._zelvane_show_image_width();
-  SHOW_HEIGHT = zelvane._zelvane_show_image_height();
+  for (let i = 0, name; (name = zelvane._zelvane_view_name(i)); ++i) VIEWS[zelvane.UTF8ToString(name)] = i;
   FILES = [];
   for (let i = 0, name; (name = zelvane._zelvane_show_file(i)); ++i) FILES.push(zelvane.UTF8ToString(name));
   TILE_SHEET = zelvane.UTF8ToString(zelvane._zelvane_tile_file());

@@ -1,13 +1,11 @@
-// What the page asks the module besides running the show: the size of the show image (the
-// part of the window the page can show alone), which file is the tile sheet, and a look at a file
-// with the show's own readers as soon as a visitor drops it.
+// What the page asks the module besides running the show: which file is the tile sheet, and a
+// look at a file with the show's own readers as soon as a visitor drops it.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "harness/show_files.h"
-#include "render/screen.h"
 #include "show/show.h"
 
 namespace {
@@ -17,14 +15,6 @@ std::string Problem;
 }  // namespace
 
 extern "C" {
-
-EMSCRIPTEN_KEEPALIVE int zelvane_show_image_width() {
-  return ScreenWidth;
-}
-
-EMSCRIPTEN_KEEPALIVE int zelvane_show_image_height() {
-  return ScreenHeight;
-}
 
 // Which of the show's files is the tile sheet.
 EMSCRIPTEN_KEEPALIVE const char* zelvane_tile_file() {

@@ -48,10 +48,10 @@ TEST(HackArguments, TakeTheSettingsOfXScreenSaversPage) {
       {"--root", "--folder", "/srv/show", "--fill", "--view", "show"}, "0x600008");
   EXPECT_EQ(parsed.error, "");
   EXPECT_TRUE(parsed.fill);
-  EXPECT_TRUE(parsed.showOnly);
+  EXPECT_EQ(parsed.view, harness::View::Show);
   const HackArguments plain = ParseHackArguments({"--root", "--view", "window"}, "0x600008");
   EXPECT_FALSE(plain.fill);
-  EXPECT_FALSE(plain.showOnly);
+  EXPECT_EQ(plain.view, harness::View::Window);
 }
 
 // XScreenSaver's settings pick a file: its folder is the show's, "." for a bare name.
@@ -108,7 +108,7 @@ TEST(HackArguments, InstallAndUninstallTakeTheEntrysOptions) {
       ParseHackArguments({"--install", "--folder", "/srv/show", "--fill", "--view", "show"}, "7");
   EXPECT_EQ(options.folder, "/srv/show");
   EXPECT_TRUE(options.fill);
-  EXPECT_TRUE(options.showOnly);
+  EXPECT_EQ(options.view, harness::View::Show);
 }
 
 // A message box wraps at blanks only: a long folder name gets breaks of its own, after a folder
