@@ -3,8 +3,8 @@
 #include <chrono>
 #include <new>
 
-#include "harness/binding.h"
 #include "harness/show_files.h"
+#include "platform/headless.h"
 #include "platform/paletted.h"
 #include "runtime/runtime.h"
 
@@ -20,6 +20,7 @@ struct Run {
   long frame = 0;         // frames whose main image has been presented
   bool mainGroup = true;  // the open group is the main image's (so the next one starts a frame)
   bool wanted = false;    // the observer sees the frame in progress
+  bool composed = false;  // and it is composed
   bool first = false;     // no picture yet in the frame's background group
   bool composing = false;
   Canvas canvas;
@@ -48,10 +49,15 @@ void GroupBegins() {
     const FrameObserver& o = *run.observer;
     run.wanted = next >= run.frames.from && next <= run.frames.to &&
                  (!o.wants || Observed([&] { return o.wants(next); }));
+    run.composed =
+        run.wanted && o.canvas && (!o.composes || Observed([&] { return o.composes(next); }));
     run.first = true;
   }
-  run.composing = run.wanted && run.observer->canvas;
-  if (!run.composing) return;
+  run.composing = run.composed;
+  if (!run.composing) {
+    run.canvas = Canvas{};
+    return;
+  }
   run.canvas = Observed([&] { return run.observer->canvas(); });
   platform::BeginPalettedGroup(run.group, run.canvas.pixels, run.canvas.width, run.canvas.height);
 }
@@ -84,6 +90,17 @@ void PictureShown(const platform::PalettedImage& picture, int x, int y) {
   // The closing picture ends the show by itself, after the show's own wait.
   if (run.frame >= run.frames.to && !closing) throw ProgramEnd{0};
 }
+
+namespace {
+
+// The headless window's presentations to GroupBegins and PictureShown, or, with `on` false,
+// nowhere.
+void BindPresentations(bool on) {
+  headless::SetBeginPresentHook(on ? headless::BeginHook(GroupBegins) : nullptr);
+  headless::SetPresentHook(on ? headless::PresentHook(PictureShown) : nullptr);
+}
+
+}  // namespace
 
 Outcome RunShow(const Frames& frames, const FrameObserver& observer) {
   Current = Run{};

@@ -37,7 +37,7 @@ struct FrameShown {
   long number;                          // from 1, as `zelvane-kit trace` numbers them
   const platform::PalettedImage& main;  // the main image as presented: valid during the call
   bool closing;                         // main is the closing picture (the show's last frame)
-  Canvas window;                        // the composed window, when the observer gave a canvas
+  Canvas window;                        // the composed window, when the frame was composed
 };
 
 struct FrameObserver {
@@ -49,6 +49,9 @@ struct FrameObserver {
   // Where a wanted frame is composed, asked as each of its groups of presentations begins; null
   // to compose nothing.
   std::function<Canvas()> canvas;
+  // Whether a wanted frame is composed, asked once as it begins; null for all of them (a driver
+  // that sees every frame but shows only some, as the page does).
+  std::function<bool(long number)> composes;
   // A wanted frame at its end; false ends the show there.
   std::function<bool(const FrameShown& frame)> shown;
   // Every picture of a wanted frame as presented, with its place in the window, once it has
@@ -82,12 +85,12 @@ struct Outcome {
 // failure and not as the show's out-of-memory report.
 struct ObserverOutOfMemory {};
 
-// Runs the show on the files in the current folder, on this thread, with this program's window
-// system (headless for the kit and the tests, the page's for the browser). Not re-entrant.
+// Runs the show on the files in the current folder, on this thread, on the headless window (the
+// kit, the players, the page, the tests). Not re-entrant.
 Outcome RunShow(const Frames& frames, const FrameObserver& observer);
 
-// For a window system's binding to the harness (harness/headless.cpp, harness/web.cpp): a group
-// of presentations begins, a picture is presented.
+// The headless window's presentations (bound while RunShow runs): a group of presentations
+// begins, a picture is presented.
 void GroupBegins();
 void PictureShown(const platform::PalettedImage& picture, int x, int y);
 

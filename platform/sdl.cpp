@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/own_dispatch.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-sdl::GroupShownHook GroupShown = nullptr;
+sdl::GroupShownHook GroupShown;
 
 SDL_Window* Window = nullptr;
 platform::WindowProcedure Procedure = nullptr;
@@ -291,5 +292,5 @@ void ShowErrorReport(const char* text) {
 }  // namespace platform
 
 void sdl::SetGroupShownHook(GroupShownHook hook) {
-  GroupShown = hook;
+  GroupShown = std::move(hook);
 }

@@ -1,8 +1,9 @@
 // The page program: what the web page calls in the WebAssembly module. It runs the very same show
-// on the web window (platform/web.cpp) through the harness, shows its frames in the page's viewer
-// window (platform/viewer_web.cpp), traces it as the kit does, and makes
-// shapes from pictures with the kit's outline code, which the page uses for shapes made from a
-// typed word.
+// through the harness, as every other driver does, and waits between frames for the page in its
+// observer (the module sleeps there, through Asyncify, until the page wakes it); it shows the
+// frames in the page's viewer window (platform/viewer_web.cpp), traces the show as the kit does,
+// and makes shapes from pictures with the kit's outline code, which the page uses for shapes made
+// from a typed word.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -14,16 +15,31 @@
 #include "harness/harness.h"
 #include "harness/trace.h"
 #include "harness/view.h"
+#include "harness/window_image.h"
 #include "outline/outline.h"
+#include "platform/headless.h"
 #include "platform/viewer.h"
-#include "platform/web.h"
 #include "player/bindings.h"
 #include "show/show.h"
+
+// Asks the page before each frame whether to draw it: a frame nobody sees need not be composed,
+// as the next one drawn covers the whole window again.
+EM_JS(int, PageWantsFrame, (int frame), { return Module.zelvaneWantsFrame(frame); });
+// After each frame: the page shows it if drawn, then wakes the show with 0 to go on or 1 to end
+// it. Meanwhile the show is suspended (Asyncify), unless the page answers at once.
+EM_JS(int, PageFrameShown, (int frame, int drawn, int closing), {
+  return Asyncify.handleSleep(
+      function(wakeUp) { Module.zelvaneFrameShown(frame, drawn, closing, wakeUp); });
+});
+EM_JS(void, PageShowReport, (const char* text), { Module.zelvaneReport(UTF8ToString(text)); });
 
 namespace {
 
 std::string Trace;
 std::vector<uint32_t> Black, Rgba;
+// The window as the show last drew it for the page.
+harness::WindowImage Window = harness::ViewImage(harness::View::Window);
+harness::Outcome Last;  // of the last run
 
 // The page's canvas as a viewer window, opened when first needed; null where the page has none.
 viewer::Window* PageWindow() {
@@ -51,7 +67,12 @@ extern "C" {
 // kit's trace of the run. Suspends whenever the page waits between frames.
 EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
   Trace.clear();
-  web::StartRun();
+  // The show's report goes to the page, as the desktop's goes to its box.
+  headless::SetReportHook([](const char* text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text);
+    PageShowReport(text);
+  });
   harness::FrameObserver observer;
   if (tracing) {
     observer = harness::TraceObserver([](const std::string& line) {
@@ -59,7 +80,26 @@ EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
       return true;
     });
   }
-  return harness::RunShow({}, observer).code;
+  bool drawing = false;
+  const auto traced = observer.shown;
+  observer.composes = [&](long number) { return drawing = PageWantsFrame(number) != 0; };
+  observer.canvas = [] { return Window.AsCanvas(); };
+  observer.shown = [&](const harness::FrameShown& frame) {
+    if (traced) traced(frame);
+    return PageFrameShown(frame.number, drawing, frame.closing) == 0;
+  };
+  Last = harness::RunShow({}, observer);
+  headless::SetReportHook(nullptr);
+  return Last.code;
+}
+
+// After a failed run: the show file its readers refuse ("" when they take all seven) and what is
+// wrong with it, in English, as the kit says it.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_failed_file() {
+  return Last.file.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* zelvane_failed_problem() {
+  return Last.problem.c_str();
 }
 
 // The show's facts, for the page: its window's size, its number of frames, its files.
@@ -94,9 +134,9 @@ EMSCRIPTEN_KEEPALIVE void zelvane_present(int view, int blank) {
   viewer::Picture picture;
   picture.width = size.width;
   picture.height = size.height;
-  picture.rgb = web::WindowPixels();
-  picture.stride = ShowWindowWidth;
-  if (blank || !picture.rgb) {
+  picture.rgb = Window.pixels.data();
+  picture.stride = static_cast<size_t>(Window.width);
+  if (blank) {
     Black.assign(static_cast<size_t>(picture.width) * picture.height, 0);
     picture.rgb = Black.data();
     picture.stride = static_cast<size_t>(picture.width);
@@ -134,11 +174,9 @@ EMSCRIPTEN_KEEPALIVE int zelvane_is_fullscreen() {
   return window && viewer::IsFullscreen(window) ? 1 : 0;
 }
 
-// The whole window as the show last drew it, as bytes R, G, B, 255 (for saving a frame); null
-// before the show has made its window.
+// The whole window as the show last drew it, as bytes R, G, B, 255 (for saving a frame).
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {
-  const uint32_t* pixels = web::WindowPixels();
-  if (!pixels) return nullptr;
+  const uint32_t* pixels = Window.pixels.data();
   Rgba.resize(static_cast<size_t>(ShowWindowWidth) * ShowWindowHeight);
   for (size_t i = 0; i < Rgba.size(); ++i) {
     const uint32_t p = pixels[i];

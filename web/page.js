@@ -1,5 +1,5 @@
 // The page around the show's WebAssembly module. The module runs the show exactly as the desktop
-// does and, after every frame, asks this page whether to go on (platform/web.cpp): the page paces
+// does and, after every frame, asks this page whether to go on (web/page.cpp): the page paces
 // the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts. The
 // module shows the frames on the canvas, scaled to the room the page leaves it, and takes it to
 // full screen (its viewer window, platform/viewer_web.cpp).
@@ -65,7 +65,7 @@ function wantsFrame(frame) {
   return want.paintWanted ? 1 : 0;
 }
 
-function frameShown(frame, drawn, wake) {
+function frameShown(frame, drawn, closing, wake) {
   run.frame = frame;
   if (drawn) {
     paint();
@@ -73,7 +73,7 @@ function frameShown(frame, drawn, wake) {
   }
   if (run.ending) return wake(1);
   // The closing picture is the last frame and stays on the canvas; past it the show only ends.
-  if (frame >= FRAMES && !run.tracing) {
+  if (closing && !run.tracing) {
     want.target = null;
     return wake(0);
   }
@@ -96,19 +96,24 @@ function frameShown(frame, drawn, wake) {
   return breathe(now, 8, wake);
 }
 
-// The show's own report, as the desktop shows it, and below it a line in English naming the
-// file: the first, in the order the show reads them, that its readers refuse.
+// The show's own report, as the desktop shows it; the box opens once the run has ended.
 function report(text) {
   if (run.ending) return;
   run.failed = true;
   $('report').textContent = text;
   $('report').hidden = false;
   $('error-text').textContent = text;
-  const name = FILES.find((n) => files.get(n) && files.get(n).problem);
-  const file = name && files.get(name);
-  $('error-english').textContent = file
-      ? `The show file ${name} (${file.source}) ${file.problem}; drop a good copy of it, or use ` +
-        '"Sample files again".'
+}
+
+// After a failed run, the box with the report and below it a line in English naming the file the
+// show's readers refuse, as the run's outcome says (web/page.cpp).
+function explainFailure() {
+  const name = zelvane.UTF8ToString(zelvane._zelvane_failed_file());
+  const problem = zelvane.UTF8ToString(zelvane._zelvane_failed_problem());
+  const file = files.get(name);
+  $('error-english').textContent = name
+      ? `The show file ${name} (${file ? file.source : 'from its folder'}) ${problem}; drop a good ` +
+        'copy of it, or use "Sample files again".'
       : 'The show stopped on one of its files (see its report above).';
   const dialog = $('error-dialog');
   if (!dialog.open) dialog.showModal();
@@ -310,6 +315,7 @@ function beginRun({target = null, playing = want.playing, tracing = false}) {
       console.error(e);
     }
     const ending = run.ending;
+    if (run.failed && !ending) explainFailure();
     run.active = false;
     run.wake = null;
     want.target = null;
@@ -779,9 +785,9 @@ async function main() {
   zelvane = await createZelvane({
     canvas: screen,
     zelvaneWantsFrame: guarded(wantsFrame, 0),
-    zelvaneFrameShown: (frame, drawn, wake) => {
+    zelvaneFrameShown: (frame, drawn, closing, wake) => {
       try {
-        frameShown(frame, drawn, wake);
+        frameShown(frame, drawn, closing, wake);
       } catch (e) {
         console.error(e);
         wake(1);
