@@ -139,13 +139,21 @@ bool ShowSized(const Surface& background) {
 // 39 columns: that strip fades twice as fast, and the very first pixel never fades. Taking a
 // step off a byte that stops at 0 twice is taking two off at once, so each byte is visited
 // once with the number of runs that cover it. The show's size only (ShowSized).
-__attribute__((always_inline)) inline void FadeRows(uint8_t* bytes, uint8_t* copy) {
+__attribute__((always_inline)) inline void FadeRowsOnce(uint8_t* bytes, uint8_t* copy) {
   for (size_t row = 0; row < FadeHeight; ++row) {
     uint8_t* line = bytes + row * FadeWidth;
     uint8_t* copied = copy ? copy + row * FadeWidth : nullptr;
     FadeSpan(line, row == 0 ? Steps.firstRow : Steps.laterRows, 64, copied);
     FadeByOne(line + 64, FadeWidth - 64, copied ? copied + 64 : nullptr);
   }
+}
+
+// The loops made twice, with and without the copy, rather than asking for it every step.
+__attribute__((always_inline)) inline void FadeRows(uint8_t* bytes, uint8_t* copy) {
+  if (copy)
+    FadeRowsOnce(bytes, copy);
+  else
+    FadeRowsOnce(bytes, nullptr);
 }
 
 // Any other size: the runs byte by byte.
@@ -169,7 +177,7 @@ __attribute__((target("sse2"))) void FadeRowsSse2(uint8_t* bytes, uint8_t* copy)
 #if ZELVANE_AVX2_AT_RUN_TIME
 // The same on 32-byte lanes.
 #define Avx2 __attribute__((target("avx2")))
-Avx2 void FadeRowsAvx2(uint8_t* bytes, uint8_t* copy) {
+Avx2 __attribute__((always_inline)) inline void FadeRowsAvx2Once(uint8_t* bytes, uint8_t* copy) {
   const __m256i one = _mm256_set1_epi8(1);
   const __m256i first[2] = {
       _mm256_load_si256(reinterpret_cast<const __m256i*>(Steps.firstRow)),
@@ -192,6 +200,12 @@ Avx2 void FadeRowsAvx2(uint8_t* bytes, uint8_t* copy) {
       }
     }
   }
+}
+Avx2 void FadeRowsAvx2(uint8_t* bytes, uint8_t* copy) {
+  if (copy)
+    FadeRowsAvx2Once(bytes, copy);
+  else
+    FadeRowsAvx2Once(bytes, nullptr);
 }
 #undef Avx2
 #endif
