@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/paletted.h"
+#include "platform/simd.h"
 
 namespace viewer {
 namespace {
@@ -24,6 +25,43 @@ inline uint32_t Blend2(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weight
   const uint32_t redBlue = (a & 0xFF00FFu) * weightA + (b & 0xFF00FFu) * weightB;
   const uint32_t green = (a & 0x00FF00u) * weightA + (b & 0x00FF00u) * weightB;
   return ((redBlue + 0x800080u) >> 8 & 0xFF00FFu) | ((green + 0x8000u) >> 8 & 0x00FF00u);
+}
+
+#if ZELVANE_SSE2
+// Four pixels of a and b blended per channel, (a wa + b wb + 128) >> 8 with wa + wb = 256, as
+// Blend2 does: every product and sum fits in 16 bits. weightsA/B hold each pixel's weight four
+// times, two pixels to a register.
+inline __m128i Blend4(__m128i a, __m128i b, __m128i weightsA0, __m128i weightsA1, __m128i weightsB0,
+                      __m128i weightsB1) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i low = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), weightsA0),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weightsB0)),
+                    half),
+      8);
+  const __m128i high = _mm_srli_epi16(
+      _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), weightsA1),
+                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weightsB1)),
+                    half),
+      8);
+  return _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0xFFFFFF));
+}
+#endif
+
+// Two rows blended with the same two weights (summing to 256).
+void Blend2Rows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weightA,
+                uint32_t weightB) {
+  int c = 0;
+#if ZELVANE_SSE2
+  const __m128i wa = _mm_set1_epi16(static_cast<short>(weightA));
+  const __m128i wb = _mm_set1_epi16(static_cast<short>(weightB));
+  for (; c + 4 <= count; c += 4)
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + c),
+        Blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + c)),
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + c)), wa, wa, wb, wb));
+#endif
+  for (; c < count; ++c) out[c] = Blend2(a[c], b[c], weightA, weightB);
 }
 
 // A row's pixels each `factor` times across.
@@ -123,6 +161,28 @@ void Scaler::DrawWhole(const Picture& picture, int factor, uint32_t* target, siz
   }
 }
 
+// Where no target pixel covers more than two picture pixels (an enlargement), each column as
+// two picture pixels and their weights, four 16-bit copies of each in groups of four columns:
+// the first pixels' weights of two columns, of the next two, then the second pixels'.
+void Scaler::Pairs() {
+  pairs_.clear();
+  pairWeights_.clear();
+  for (const Span& s : columns_)
+    if (s.count > 2) return;
+  pairs_.resize(columns_.size());
+  pairWeights_.assign((columns_.size() + 3) / 4 * 32, 0);
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    const Span& s = columns_[c];
+    const uint16_t first = s.count == 1 ? 256 : columnWeights_[static_cast<size_t>(s.weights)];
+    pairs_[c] = {s.first, s.count == 1 ? s.first : s.first + 1};
+    uint16_t* w = &pairWeights_[c / 4 * 32 + c % 4 / 2 * 8 + c % 2 * 4];
+    for (int k = 0; k < 4; ++k) {
+      w[k] = first;
+      w[k + 16] = static_cast<uint16_t>(256 - first);
+    }
+  }
+}
+
 void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* target,
                   size_t targetStride) {
   if (placed.width <= 0 || placed.height <= 0 || picture.width <= 0 || picture.height <= 0) return;
@@ -139,6 +199,7 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     Spans(fromWidth_, toWidth_, columns_, columnWeights_);
     Spans(fromHeight_, toHeight_, rows_, rowWeights_);
     wide_.assign(static_cast<size_t>(toWidth_) * fromHeight_, 0);
+    Pairs();
   }
   wideRow_.assign(static_cast<size_t>(fromHeight_), 0);
   std::vector<uint32_t> line;
@@ -165,7 +226,27 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     } else {
       in = picture.rgb + static_cast<size_t>(row) * picture.stride;
     }
-    for (int c = 0; c < toWidth_; ++c) {
+    int c = 0;
+#if ZELVANE_SSE2
+    // Enlarging: each target pixel blends at most two picture pixels, four target pixels a step.
+    if (!pairs_.empty()) {
+      for (; c + 4 <= toWidth_; c += 4) {
+        const Pair* p = &pairs_[static_cast<size_t>(c)];
+        const __m128i a =
+            _mm_setr_epi32(static_cast<int>(in[p[0].first]), static_cast<int>(in[p[1].first]),
+                           static_cast<int>(in[p[2].first]), static_cast<int>(in[p[3].first]));
+        const __m128i b =
+            _mm_setr_epi32(static_cast<int>(in[p[0].second]), static_cast<int>(in[p[1].second]),
+                           static_cast<int>(in[p[2].second]), static_cast<int>(in[p[3].second]));
+        const __m128i* w =
+            reinterpret_cast<const __m128i*>(&pairWeights_[static_cast<size_t>(c) * 8]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         Blend4(a, b, _mm_loadu_si128(w), _mm_loadu_si128(w + 1),
+                                _mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
+      }
+    }
+#endif
+    for (; c < toWidth_; ++c) {
       const Span& s = columns_[static_cast<size_t>(c)];
       const uint16_t* w = &columnWeights_[static_cast<size_t>(s.weights)];
       out[c] = s.count == 1   ? in[s.first]
@@ -186,8 +267,7 @@ void Scaler::Draw(const Picture& picture, const Placement& placed, uint32_t* tar
     const uint16_t* weights = &rowWeights_[static_cast<size_t>(s.weights)];
     if (s.count == 2) {
       const uint32_t* second = first + toWidth_;
-      const uint32_t upper = weights[0], lower = weights[1];
-      for (int c = 0; c < toWidth_; ++c) out[c] = Blend2(first[c], second[c], upper, lower);
+      Blend2Rows(first, second, out, toWidth_, weights[0], weights[1]);
       continue;
     }
     for (int c = 0; c < toWidth_; ++c)

@@ -52,9 +52,15 @@ class Scaler {
   };
   void DrawWhole(const Picture& picture, int factor, uint32_t* target, size_t targetStride);
   static void Spans(int from, int to, std::vector<Span>& spans, std::vector<uint16_t>& weights);
+  void Pairs();
   int fromWidth_ = 0, fromHeight_ = 0, toWidth_ = 0, toHeight_ = 0;
   std::vector<Span> columns_, rows_;
   std::vector<uint16_t> columnWeights_, rowWeights_;
+  struct Pair {
+    int first, second;
+  };
+  std::vector<Pair> pairs_;  // of an enlargement's columns (Pairs)
+  std::vector<uint16_t> pairWeights_;
   std::vector<uint32_t> wide_;     // picture rows scaled across, made as needed
   std::vector<int> wideRow_;       // which picture row each of wide_'s rows holds, -1 none
   std::vector<uint32_t> palette_;  // of a paletted picture, as 0x00RRGGBB

@@ -208,6 +208,44 @@ TEST_P(WholeScaling, RepeatsEachPictureExactlyAndDrawsNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Factors, WholeScaling, ::testing::ValuesIn(WholeCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// One and a half times, in both directions, at widths that take the four-pixel steps and a rest:
+// every third pixel straddles two picture pixels, weighing each half, per channel.
+TEST(ScalingHalves, OneAndAHalfTimesBlendsTheStraddlingPixelsChannelByChannel) {
+  for (const int width : {2, 10, 22}) {
+    const int height = 6, toWidth = width * 3 / 2, toHeight = height * 3 / 2;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t state = 99;
+    for (uint32_t& p : pixels) p = (state = state * 1664525u + 1013904223u) >> 8;
+    viewer::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb = pixels.data();
+    picture.stride = static_cast<size_t>(width);
+    std::vector<uint32_t> target(static_cast<size_t>(toWidth) * toHeight);
+    viewer::Scaler scaler;
+    scaler.Draw(picture, viewer::Placement{0, 0, toWidth, toHeight}, target.data(),
+                static_cast<size_t>(toWidth));
+    const auto half = [](uint32_t a, uint32_t b) {
+      uint32_t mixed = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        mixed |= (((a >> shift & 0xFF) + (b >> shift & 0xFF) + 1) >> 1) << shift;
+      return mixed;
+    };
+    // Target pixel 3k takes picture pixel 2k, 3k + 2 pixel 2k + 1, 3k + 1 half of each.
+    const auto across = [&](int row, int x) {
+      const uint32_t* line = pixels.data() + static_cast<size_t>(row) * width;
+      return x % 3 == 1 ? half(line[x / 3 * 2], line[x / 3 * 2 + 1]) : line[x / 3 * 2 + x % 3 / 2];
+    };
+    for (int y = 0; y < toHeight; ++y)
+      for (int x = 0; x < toWidth; ++x) {
+        const uint32_t want = y % 3 == 1 ? half(across(y / 3 * 2, x), across(y / 3 * 2 + 1, x))
+                                         : across(y / 3 * 2 + y % 3 / 2, x);
+        ASSERT_EQ(target[static_cast<size_t>(y) * toWidth + x], want)
+            << width << " wide, at " << x << ", " << y;
+      }
+  }
+}
+
 // One scaler drawing whole and blended sizes in turn (a window resized back and forth) draws each
 // as a scaler new to it does.
 TEST(ScalingSizes, WholeAndBlendedInTurnAsFreshScalersDo) {
