@@ -1,9 +1,9 @@
 // zelvane-bare-frames: the memory work no frame of the show can avoid, for the show's 1,930
-// frames, written as bare as hand-written C: 21 tiles of 16 x 16 bytes copied into the
-// background, the fade's read and write of its 307,200 bytes, one copy of it into the main image
-// and 4,001 scattered byte writes there. Prints the best of N runs in seconds
-// (`zelvane-bare-frames [RUNS]`, default 5): the yardstick the show's core (`zelvane-kit bench`)
-// is read against.
+// frames, written as bare as hand-written C on the widest lanes the CPU has: 21 tiles of
+// 16 x 16 bytes copied into the background, the fade's read and write of its 307,200 bytes, one
+// copy of it into the main image and 4,001 scattered byte writes there. Prints the best of N
+// runs in seconds (`zelvane-bare-frames [RUNS]`, default 5): the yardstick the show's core
+// (`zelvane-kit bench`) is read against.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -45,12 +45,27 @@ struct Work {
 };
 
 // The fade: every byte read and written once (a saturating step down). A function of its own,
-// so that its loop keeps its bounds in registers, as a hand-written C loop does.
-__attribute__((noinline)) void Fade(uint8_t* bytes) {
-  for (size_t p = 0; p < Bytes; ++p) {
-    const uint8_t b = bytes[p];
-    bytes[p] = b >= 1 ? static_cast<uint8_t>(b - 1) : 0;
-  }
+// so that its loop keeps its bounds in registers, as a hand-written C loop does; compiled also
+// for AVX2 and run so where the CPU has it, as the show's own lanes are.
+#define ZELVANE_FADE_LOOP(bytes)     \
+  for (size_t p = 0; p < Bytes; ++p) \
+    bytes[p] = static_cast<uint8_t>((bytes[p] > 1 ? bytes[p] : uint8_t{1}) - 1);
+__attribute__((noinline)) void FadePlain(uint8_t* bytes) {
+  ZELVANE_FADE_LOOP(bytes)
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((noinline, target("avx2"))) void FadeAvx2(uint8_t* bytes) {
+  ZELVANE_FADE_LOOP(bytes)
+}
+#endif
+#undef ZELVANE_FADE_LOOP
+
+void Fade(uint8_t* bytes) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return FadeAvx2(bytes);
+#endif
+  FadePlain(bytes);
 }
 
 // Every pointer a local: byte stores may alias anything, so a loop through `w`'s members
