@@ -92,3 +92,21 @@ add_custom_command(OUTPUT ${ZELVANE_PACKAGE_ZIP}
   COMMENT "Packing ${ZELVANE_PACKAGE_ZIP}"
   VERBATIM)
 add_custom_target(package-zip DEPENDS ${ZELVANE_PACKAGE_ZIP})
+
+# The installer, zelvane-VERSION-windows-x64.msi (or -x86.msi), of the zip's folder (its
+# programs stripped) with msitools' wixl: packaging/zelvane.wxs, packaging/write_msi.py.
+find_program(ZELVANE_WIXL wixl)
+if(ZELVANE_WIXL)
+  set(ZELVANE_PACKAGE_MSI ${CMAKE_BINARY_DIR}/${ZELVANE_PACKAGE_NAME}.msi)
+  add_custom_command(OUTPUT ${ZELVANE_PACKAGE_MSI}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_msi.py
+      ${ZELVANE_PACKAGE_MSI} ${ZELVANE_PACKAGE_DIR} ${ZELVANE_WINDOWS_CPU} ${PROJECT_VERSION}
+      ${ZELVANE_RC_HOLDER} ${ZELVANE_WIXL}
+    DEPENDS ${ZELVANE_PACKAGE_ZIP} ${PROJECT_SOURCE_DIR}/packaging/write_msi.py
+      ${PROJECT_SOURCE_DIR}/packaging/pin_summary.py ${PROJECT_SOURCE_DIR}/packaging/zelvane.wxs
+    COMMENT "Writing ${ZELVANE_PACKAGE_MSI}"
+    VERBATIM)
+  add_custom_target(package-msi DEPENDS ${ZELVANE_PACKAGE_MSI})
+else()
+  message(STATUS "wixl not found: no Windows installer (Debian's package wixl)")
+endif()

@@ -27,6 +27,28 @@ std::wstring ProgramFolder() {
   return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
+// The installer's folder (HKEY_LOCAL_MACHINE\Software\Zelvane, InstallFolder), where it put the
+// sample show: an installed zelvane.scr lies in the system folder, without the show beside it.
+std::wstring InstalledFolder() {
+  wchar_t value[32768];
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Zelvane", L"InstallFolder", RRF_RT_REG_SZ,
+                   nullptr, value, &size) != ERROR_SUCCESS)
+    return L"";
+  std::wstring folder = value;
+  // Windows Installer writes a folder with its closing backslash.
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+// The sample show: the one beside zelvane.scr (as the zip has it), else the installer's.
+std::wstring SampleFolder() {
+  const std::wstring beside = ProgramFolder();
+  if (MissingShowFiles(beside).empty()) return beside;
+  const std::wstring installed = InstalledFolder();
+  return installed.empty() ? beside : installed;
+}
+
 std::wstring TextOf(HWND control) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
   text.resize(
@@ -80,9 +102,7 @@ INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
       CheckDlgButton(dialog, ZELVANE_SHOW_ALONE,
                      ReadFlag(ShowAloneFlag) ? BST_CHECKED : BST_UNCHECKED);
       const std::wstring note =
-          L"Left empty, the screensaver plays the sample show beside "
-          L"zelvane.scr, in " +
-          ProgramFolder() + L".";
+          L"Left empty, the screensaver plays the sample show in " + SampleFolder() + L".";
       SetDlgItemTextW(dialog, ZELVANE_DEFAULT_NOTE, note.c_str());
       return TRUE;
     }
@@ -149,7 +169,7 @@ bool WriteFlag(const wchar_t* name, bool on) {
 
 std::wstring ShowFolderToUse() {
   const std::wstring folder = ReadShowFolder();
-  return folder.empty() ? ProgramFolder() : folder;
+  return folder.empty() ? SampleFolder() : folder;
 }
 
 std::wstring MissingShowFiles(const std::wstring& folder) {

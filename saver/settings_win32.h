@@ -21,8 +21,10 @@ bool WriteFlag(const wchar_t* name, bool on);
 constexpr const wchar_t* FillFlag = L"Fill";
 constexpr const wchar_t* ShowAloneFlag = L"ShowAlone";
 
-// The folder the show runs in: the setting, else the folder zelvane.scr is in, which holds the
-// sample show in the zip.
+// The folder the show runs in: the setting, else the sample show: the folder zelvane.scr is in
+// when it holds the show (as in the zip), else the installer's folder
+// (HKEY_LOCAL_MACHINE\Software\Zelvane, InstallFolder; an installed zelvane.scr lies in the
+// system folder).
 std::wstring ShowFolderToUse();
 
 // The names of the show's files missing from `folder`, comma-separated; empty when all are there.
