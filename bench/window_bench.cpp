@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sdl_hook.h"
+#include "platform/sdl_start.h"
 #include "show/show.h"
 
 namespace {
@@ -112,11 +113,9 @@ void CopyRect(SDL_Surface* target, const std::vector<uint32_t>& source, const SD
 Times RunBare(bool fill) {
   Times times;
   FrameEnds.reserve(Frames);
-  // What the show's window backend asks of SDL.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return times;
-  if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11"))
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL started as the show's window starts it.
+  std::string error;
+  if (!sdl::StartVideo(sdl::Linked(), nullptr, nullptr, 0, error)) return times;
   SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
   if (!window) return times;
   // Two images, so every frame writes different pixels.
@@ -165,10 +164,8 @@ Times RunBare(bool fill) {
 Times RunPalette() {
   Times times;
   FrameEnds.reserve(Frames);
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return times;
-  if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11"))
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  std::string error;
+  if (!sdl::StartVideo(sdl::Linked(), nullptr, nullptr, 0, error)) return times;
   SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
   if (!window) return times;
   // Two pictures, so every frame writes different pixels; a palette of every colour kind.

@@ -15,7 +15,7 @@
 #include "platform/paletted.h"
 #include "platform/platform.h"
 #include "platform/sdl_hook.h"
-#include "platform/x11_display.h"
+#include "platform/sdl_start.h"
 
 namespace {
 
@@ -34,20 +34,14 @@ SDL_Rect Covered[8];
 int CoveredCount = 0;
 platform::PalettedGroup Group;  // the group's drawing: a picture's repeats copied once drawn
 bool GroupOpen = false;
-// Where the window has no framebuffer SDL can draw into (visuals of depth 8 or 30, say), the
-// composed image goes to the screen as a texture through a renderer instead.
-SDL_Renderer* Renderer = nullptr;
-SDL_Texture* Texture = nullptr;
+// Where the window has no framebuffer SDL can draw into, the composed image goes to the screen
+// through a renderer instead.
+sdl::Rendered Rendered;
+bool ThroughRenderer = false;
 
 [[noreturn]] void NoDisplay(const char* why) {
   std::fprintf(stderr, "zelvane: no display to show the window on (%s)\n", why);
   platform::ExitProcessNow(1);
-}
-
-// SDL falls back to drivers that show nothing when it finds no display; the show needs one.
-bool ShowsNothing(const char* driver) {
-  return !driver || !SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy") ||
-         !SDL_strcmp(driver, "evdev");
 }
 
 // Windows message numbers for the SDL events that have one; the show only tells close, paint
@@ -141,23 +135,14 @@ platform::Message MessageFor(const SDL_Event& event) {
 namespace platform {
 
 WindowHandle CreateShowWindow(const char* title, int x, int y, int width, int height) {
-  // A window of a show should leave the desktop's compositor alone.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 #ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
   // Closing the window is the window's destruction, not a quit request: the procedure decides.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 #endif
-  if (const char* drivers = x11::DriversWithoutWayland())
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) NoDisplay(x11::NoDisplayReason(nullptr).c_str());
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (ShowsNothing(driver)) NoDisplay(x11::NoDisplayReason(driver).c_str());
-  // X11's own shared-memory framebuffer is several times faster for us than SDL's default of a
-  // texture through OpenGL, which without a GPU is a software rasteriser.
-  if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Xlib's own end would run SDL_Quit, which waits for the dead connection for ever.
-  x11::EndWhenDisplayIsLost("zelvane: the display was lost; the window is gone\n", 1);
-  x11::EndOnWindowErrors("zelvane", 1);
+  std::string reason;
+  if (!sdl::StartVideo(sdl::Linked(), "zelvane",
+                       "zelvane: the display was lost; the window is gone\n", 1, reason))
+    NoDisplay(reason.c_str());
   // The runtime's orderly end; ending at once (the window's destruction) skips it.
   std::atexit(SDL_Quit);
   Window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);
@@ -186,47 +171,29 @@ intptr_t DefaultProcedure(WindowHandle window, uint32_t message, uintptr_t, intp
   return DefaultHandling(Procedure, window, message);
 }
 
-// The renderer and its texture, made on the first presentation the framebuffer cannot take; a
-// window that can be drawn in neither way ends the program with the window system's reasons.
-void StartRenderer(const char* framebufferError) {
+// From the first presentation the framebuffer cannot take on, through the renderer; a window
+// that can be drawn in neither way ends the program with the window system's reasons.
+void BeginRendered(const char* framebufferError) {
   const std::string why = framebufferError ? framebufferError : "";
-  Renderer = SDL_CreateRenderer(Window, -1, 0);
-  int width = 0, height = 0;
-  if (Renderer) SDL_GetWindowSize(Window, &width, &height);
-  if (Renderer)
-    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-  if (!Texture) {
+  ThroughRenderer = true;
+  if (!sdl::PrepareRendered(sdl::Linked(), Window, Rendered)) {
     std::fprintf(stderr, "zelvane: cannot draw in the window (%s; %s)\n", why.c_str(),
                  SDL_GetError());
     platform::ExitProcessNow(1);
   }
-  ImageWidth = width;
-  ImageHeight = height;
-  Composed.assign(static_cast<size_t>(width) * height, 0);
-}
-
-void BeginRendered() {
+  ImageWidth = Rendered.width;
+  ImageHeight = Rendered.height;
+  Composed.resize(static_cast<size_t>(ImageWidth) * ImageHeight);
   Direct = false;
   Image = Composed.data();
-}
-
-void EndRendered() {
-  SDL_UpdateTexture(Texture, nullptr, Composed.data(), ImageWidth * 4);
-  SDL_RenderClear(Renderer);
-  SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
-  SDL_RenderPresent(Renderer);
 }
 
 void BeginPresent(WindowHandle) {
   CoveredCount = 0;
   GroupOpen = false;
-  if (Renderer) return BeginRendered();
+  if (ThroughRenderer) return BeginRendered("");
   Target = SDL_GetWindowSurface(Window);
-  if (!Target) {
-    StartRenderer(SDL_GetError());
-    return BeginRendered();
-  }
+  if (!Target) return BeginRendered(SDL_GetError());
   ImageWidth = Target->w;
   ImageHeight = Target->h;
   Direct = Target->format->format == SDL_PIXELFORMAT_RGB888 && Target->pitch == ImageWidth * 4 &&
@@ -240,7 +207,7 @@ void BeginPresent(WindowHandle) {
 }
 
 void PresentSurface(const PalettedImage& surface, int x, int y) {
-  if (!Target && !Renderer) return;
+  if (!Target && !ThroughRenderer) return;
   if (!GroupOpen) BeginPalettedGroup(Group, Image, ImageWidth, ImageHeight);
   GroupOpen = true;
   DrawPalettedInGroup(Group, surface, x, y);
@@ -249,8 +216,8 @@ void PresentSurface(const PalettedImage& surface, int x, int y) {
 }
 
 void EndPresent(WindowHandle) {
-  if (Renderer) {
-    if (CoveredCount > 0) EndRendered();
+  if (ThroughRenderer) {
+    if (CoveredCount > 0) sdl::ShowRendered(sdl::Linked(), Rendered, Composed.data());
     return;
   }
   if (!Target) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/scaling.h"
+#include "platform/sdl_start.h"
 #include "platform/viewer.h"
 #include "platform/x11_display.h"
 
@@ -27,10 +28,9 @@ struct viewer::Window {
   // where it was before.
   bool placedByHand = false;
   SDL_Rect windowed{};
-  // Where the window has no framebuffer SDL can draw into (visuals of depth 8 or 30, say).
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int textureWidth = 0, textureHeight = 0;
+  // Where the window has no framebuffer SDL can draw into.
+  sdl::Rendered rendered;
+  bool throughRenderer = false;
   HeldPicture held;  // the last picture, kept for drawing again
   Scaling scaling = Scaling::Whole;
   Scaler scaler;
@@ -137,10 +137,12 @@ void* X11DisplayOf(SDL_Window* window) {
   return nullptr;
 }
 
-// SDL falls back to drivers that show nothing when it finds no display.
-bool ShowsNothing(const char* driver) {
-  return !driver || !SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy") ||
-         !SDL_strcmp(driver, "evdev");
+// The calls the start-up and the renderer make, through this file's names for them.
+sdl::Calls Calls() {
+  return {SDL_SetHint,        SDL_Init,           SDL_GetCurrentVideoDriver, SDL_GetError,
+          SDL_Quit,           SDL_CreateRenderer, SDL_GetRendererOutputSize, SDL_CreateTexture,
+          SDL_DestroyTexture, SDL_UpdateTexture,  SDL_RenderClear,           SDL_RenderCopy,
+          SDL_RenderPresent};
 }
 
 // The key's name in the viewers' words (viewer.h).
@@ -203,17 +205,10 @@ void DrawBounded(Window& w, int width, int height) {
 }
 
 void DrawRendered(Window& w) {
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
-  if (width <= 0 || height <= 0) return;
-  if (!w.texture || width != w.textureWidth || height != w.textureHeight) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    w.textureWidth = width;
-    w.textureHeight = height;
-    if (!w.texture) return;
-  }
+  const bool ready = sdl::PrepareRendered(Calls(), w.window, w.rendered);
+  w.throughRenderer = w.rendered.renderer != nullptr;
+  if (!ready) return;
+  const int width = w.rendered.width, height = w.rendered.height;
   Reserve(w.composed, static_cast<size_t>(width) * height);
   std::fill(w.composed.begin(), w.composed.end(), 0);
   const Placement placed = Place(w.held.width, w.held.height, width, height, w.scaling);
@@ -221,10 +216,7 @@ void DrawRendered(Window& w) {
   w.scaler.Draw(picture, placed,
                 w.composed.data() + static_cast<size_t>(placed.y) * width + placed.x,
                 static_cast<size_t>(width));
-  SDL_UpdateTexture(w.texture, nullptr, w.composed.data(), width * 4);
-  SDL_RenderClear(w.renderer);
-  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-  SDL_RenderPresent(w.renderer);
+  sdl::ShowRendered(Calls(), w.rendered, w.composed.data());
 }
 
 void Draw(Window& w) {
@@ -237,13 +229,9 @@ void Draw(Window& w) {
     std::vector<uint32_t>().swap(w.composed);
     w.bounded = false;
   }
-  if (w.renderer) return DrawRendered(w);
+  if (w.throughRenderer) return DrawRendered(w);
   SDL_Surface* target = SDL_GetWindowSurface(w.window);
-  if (!target) {
-    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (w.renderer) DrawRendered(w);
-    return;
-  }
+  if (!target) return DrawRendered(w);
   const Placement placed = Place(w.held.width, w.held.height, target->w, target->h, w.scaling);
   const Picture picture = w.held.View();
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -332,28 +320,14 @@ bool Start(const char* program, unsigned lostCode, std::string& error) {
   if (Started) return true;
   if (!LoadSdl(error)) return false;
   SDL_SetMainReady();
-  // A window of a show should leave the desktop's compositor alone.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A click pauses the player, also the one that gives the window the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (const char* drivers = x11::DriversWithoutWayland())
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-  x11::EndOnWindowErrors(program, lostCode);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = "no display here (" + x11::NoDisplayReason(nullptr) + ")";
-    return false;
-  }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (ShowsNothing(driver)) {
-    error = "no display here (" + x11::NoDisplayReason(driver) + ")";
-    SDL_Quit();
-    return false;
-  }
-  // X11's own shared-memory framebuffer is several times faster for us than SDL's default of a
-  // texture through OpenGL, which without a GPU is a software rasteriser.
-  if (!SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   LostLine = std::string(program) + ": the display was lost; the window is gone\n";
-  x11::EndWhenDisplayIsLost(LostLine.c_str(), lostCode);
+  std::string reason;
+  if (!sdl::StartVideo(Calls(), program, LostLine.c_str(), lostCode, reason)) {
+    error = "no display here (" + reason + ")";
+    return false;
+  }
   Started = true;
   return true;
 }
@@ -380,7 +354,10 @@ Window* Open(const WindowRequest& request, std::string& error) {
     // framebuffer only its size, which the compositor then enlarges (blurred, on most). A
     // renderer's output has every pixel, so the picture is placed and scaled on those: crisp at
     // any scale. Without a renderer, the framebuffer as elsewhere.
-    if (w->window && wayland) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+    if (w->window && wayland) {
+      w->rendered.renderer = SDL_CreateRenderer(w->window, -1, 0);
+      w->throughRenderer = w->rendered.renderer != nullptr;
+    }
   }
   if (!w->window) {
     error = SDL_GetError();
@@ -393,8 +370,8 @@ Window* Open(const WindowRequest& request, std::string& error) {
 
 void Close(Window* window) {
   if (!window) return;
-  if (window->texture) SDL_DestroyTexture(window->texture);
-  if (window->renderer) SDL_DestroyRenderer(window->renderer);
+  if (window->rendered.texture) SDL_DestroyTexture(window->rendered.texture);
+  if (window->rendered.renderer) SDL_DestroyRenderer(window->rendered.renderer);
   void* display = X11DisplayOf(window->window);
   SDL_DestroyWindow(window->window);
   delete window;
