@@ -1,11 +1,12 @@
 # zelvane_test_program(NAME [PREFIX p] SOURCES ... [LIBRARIES ...] [DEFINITIONS ...]
 #                      [DEPENDS ...] [PROPERTIES ...]): a GoogleTest program of ours with the shared
-# fixtures, linked with the headless show, told where the sample files are, its tests given to
+# fixtures and child processes, linked with the headless show, told where the sample files are, its tests given to
 # CTest under the prefix. The caller has found GoogleTest.
 function(zelvane_test_program name)
   cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
   include(GoogleTest)
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fixtures.cpp)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fixtures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/child.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE zelvane_harness ZLIB::ZLIB ${T_LIBRARIES} GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${ZELVANE_WARNINGS})

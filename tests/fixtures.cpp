@@ -71,66 +71,39 @@ std::string KitLaunch::KitOutputFile(const char* what) {
 }
 
 KitResult RunKit(const KitLaunch& launch, std::chrono::seconds limit) {
+  ChildLaunch started;
+  started.command = {launch.program};
+  started.command.insert(started.command.end(), launch.arguments.begin(), launch.arguments.end());
+  started.argv0 = "zelvane-kit";
+  started.input = launch.input;
+  started.output = launch.output;
+  started.errors = launch.errors;
+  started.outputDescriptor = launch.outputDescriptor;
+  started.ignorePipeSignal = launch.ignorePipeSignal;
+  started.addressSpace = launch.addressSpace;
+  started.processes = launch.processes;
+  started.asNobody = launch.processes != 0;
+  if (!launch.path.empty()) started.environment.push_back("PATH=" + launch.path);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const auto place = [](const std::string& name, int descriptor, int flags) {
-      if (name.empty()) {
-        close(descriptor);
-        return;
-      }
-      const int opened = open(name.c_str(), flags, 0644);
-      if (opened < 0) _exit(125);
-      dup2(opened, descriptor);
-      close(opened);
-    };
-    place(launch.input, 0, O_RDONLY);
-    if (launch.outputDescriptor >= 0) {
-      dup2(launch.outputDescriptor, 1);
-    } else {
-      place(launch.output, 1, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    place(launch.errors, 2, O_WRONLY | O_CREAT | O_TRUNC);
-    if (launch.ignorePipeSignal) signal(SIGPIPE, SIG_IGN);
-    if (!launch.path.empty()) setenv("PATH", launch.path.c_str(), 1);
-    if (launch.addressSpace) {
-      const rlimit space{launch.addressSpace, launch.addressSpace};
-      setrlimit(RLIMIT_AS, &space);
-    }
-    if (launch.processes) {
-      const rlimit count{launch.processes, launch.processes};
-      if (geteuid() == 0 && (setgid(NobodyUser) != 0 || setuid(NobodyUser) != 0)) _exit(124);
-      setrlimit(RLIMIT_NPROC, &count);
-    }
-    std::vector<char*> argv{const_cast<char*>("zelvane-kit")};
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(launch.program.c_str(), argv.data());
-    _exit(127);
-  }
+  Child kit(started);
   KitResult ran;
   bool signalled = launch.signal == 0;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+  while (kit.Running()) {
     const auto now = std::chrono::steady_clock::now();
     if (!signalled &&
-        (launch.signalWhen ? launch.signalWhen(pid) : now - start >= launch.signalAfter)) {
-      kill(pid, launch.signal);
+        (launch.signalWhen ? launch.signalWhen(kit.Pid()) : now - start >= launch.signalAfter)) {
+      kit.Signal(launch.signal);
       signalled = true;
     }
     if (now - start > limit) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ran.code = -1;
+      ran.code = kit.WaitForEnd(std::chrono::milliseconds(0));  // killed: -1
       ran.err = ReadText(launch.errors.empty() ? "/dev/null" : launch.errors);
       return ran;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ran.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ran.code = kit.WaitForEnd(std::chrono::milliseconds(0));
   // Only a file holds what was written (/dev/full would read as endless zeros).
   if (!launch.output.empty() && launch.outputDescriptor < 0 && fs::is_regular_file(launch.output))
     ran.out = ReadText(launch.output);

@@ -1,5 +1,5 @@
 // Small helpers the tests share: a scratch folder to run the show in, files written byte by byte,
-// and an in-process run of the whole show.
+// the kit run as a child process (tests/child.h), and an in-process run of the whole show.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/child.h"
 
 using Bytes = std::vector<uint8_t>;
 

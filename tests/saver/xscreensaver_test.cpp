@@ -30,6 +30,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/test_display.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -38,60 +40,19 @@ namespace {
 
 constexpr int ScreenWidth = 2560, ScreenHeight = 1600;
 constexpr int DisplayNumbers[] = {194, 294, 394, 494, 594};
-// xscreensaver will not run hacks as root; it and its hacks then run as nobody.
-constexpr uid_t Nobody = 65534;
+// xscreensaver will not run hacks as root; it and its hacks then run as nobody (asNobody).
 
-// A program started by the test, killed if still there when it goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-        const fs::path& errors, bool asNobody = false) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const int null = open("/dev/null", O_RDWR);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err >= 0 ? err : null, 2);
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-    if (asNobody && getuid() == 0 && (setgroups(0, nullptr) || setgid(Nobody) || setuid(Nobody)))
-      _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ~Child() {
-    if (Running()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool Running() {
-    int status = 0;
-    if (!ended_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-      ended_ = true;
-      status_ = status;
-    }
-    return !ended_;
-  }
-  // Waits for the end; the wait status, or -1 if it is still running after `limit`.
-  int Wait(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Running() && Clock::now() < end) std::this_thread::sleep_for(1ms);
-    return Running() ? -1 : status_;
-  }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
-};
+// A program started by the test, its standard error added to `errors`.
+ChildLaunch Launch(std::vector<std::string> command, std::vector<std::string> environment,
+                   const fs::path& errors, bool asNobody = false) {
+  ChildLaunch launch;
+  launch.command = std::move(command);
+  launch.environment = std::move(environment);
+  launch.errors = errors.string();
+  launch.appendErrors = true;
+  launch.asNobody = asNobody;
+  return launch;
+}
 
 bool Alive(pid_t pid) {
   return kill(pid, 0) == 0 &&
@@ -123,34 +84,18 @@ int IgnoreXErrors(Display*, XErrorEvent*) {
 class XScreenSaverHack : public ScratchFolder {
  protected:
   static void SetUpTestSuite() {
-    for (int number : DisplayNumbers) {
-      const std::string name = std::string(":").append(std::to_string(number));
-      server_ = new Child({XVFB_PROGRAM, name, "-screen", "0",
-                           std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
-                           "-nolisten", "tcp", "-noreset"},
-                          {}, "/dev/null");
-      const auto end = Clock::now() + 15s;
-      while (!display_ && server_->Running() && Clock::now() < end) {
-        // Only the server whose process id is in the lock file is ours.
-        const std::string lock = ReadText("/tmp/.X" + std::to_string(number) + "-lock");
-        if (std::atoi(lock.c_str() + lock.find_first_not_of(' ')) == server_->Pid())
-          display_ = XOpenDisplay(name.c_str());
-        if (!display_) std::this_thread::sleep_for(10ms);
-      }
-      if (display_) {
-        displayName_ = name;
-        break;
-      }
-      delete server_;
-      server_ = nullptr;
-    }
-    if (display_) XSetErrorHandler(IgnoreXErrors);
+    xvfb_ = new TestDisplay;
+    if (!xvfb_->Start({std::begin(DisplayNumbers), std::end(DisplayNumbers)},
+                      std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24"))
+      return;
+    display_ = xvfb_->display;
+    displayName_ = xvfb_->name;
+    XSetErrorHandler(IgnoreXErrors);
   }
   static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
+    delete xvfb_;
+    xvfb_ = nullptr;
     display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
   }
 
   void SetUp() override {
@@ -261,14 +206,14 @@ class XScreenSaverHack : public ScratchFolder {
     return titles;
   }
 
-  static Child* server_;
-  static Display* display_;
+  static TestDisplay* xvfb_;
+  static Display* display_;  // xvfb_'s
   static std::string displayName_;
   static std::unique_ptr<ShowFrames> frames_;
   std::vector<Window> windows_;
 };
 
-Child* XScreenSaverHack::server_ = nullptr;
+TestDisplay* XScreenSaverHack::xvfb_ = nullptr;
 Display* XScreenSaverHack::display_ = nullptr;
 std::string XScreenSaverHack::displayName_;
 std::unique_ptr<ShowFrames> XScreenSaverHack::frames_;
@@ -317,7 +262,7 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
     at.height = 480;
   }
   const fs::path errors = folder_ / "errors.txt";
-  Child hack(command, environment, errors);
+  Child hack(Launch(command, environment, errors));
   at.scale = c.scale;
   at.left = c.x + (c.width - at.width * c.scale) / 2;
   at.top = c.y + (c.height - at.height * c.scale) / 2;
@@ -338,11 +283,11 @@ TEST_P(Handed, DrawsTheShowScaledIntoItAndEndsAtOnceOnSigterm) {
 
   const auto sent = Clock::now();
   kill(hack.Pid(), SIGTERM);
-  const int status = hack.Wait(5000ms);
-  ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+  const int code = hack.WaitForEnd(5000ms);
+  ASSERT_NE(code, -1) << "still running 5 s after SIGTERM";
   std::printf("[ saver    ] %s: frames %ld and %ld seen; gone %.1f ms after SIGTERM\n", c.name,
               first, later, std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(code, 0) << "exit code";
   EXPECT_EQ(ReadText(errors), "");
 }
 
@@ -360,11 +305,12 @@ TEST_F(XScreenSaverHack, EndsWithTheShowsReportAndNamesTheFileAndFolderWhenAFile
   fs::remove(folder_ / "quorl.frm");
   const Window window = MakeWindow(0, 0, 1024, 790);
   const fs::path errors = folder_ / "errors.txt";
-  Child hack({ZELVANE_SAVER, "-window-id", std::to_string(window), "-folder", folder_.string()},
-             {"DISPLAY=" + displayName_}, errors);
-  const int status = hack.Wait(60000ms);
-  ASSERT_NE(status, -1) << "still running a minute later";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+  Child hack(
+      Launch({ZELVANE_SAVER, "-window-id", std::to_string(window), "-folder", folder_.string()},
+             {"DISPLAY=" + displayName_}, errors));
+  const int code = hack.WaitForEnd(60000ms);
+  ASSERT_NE(code, -1) << "still running a minute later";
+  EXPECT_EQ(code, 1) << "exit code";
   const std::regex report(
       "Exception EInOutError in Modul zelvane-saver bei [0-9A-F]{8}\\.\n"
       "Datei nicht gefunden\\.\n"
@@ -415,7 +361,7 @@ TEST_F(XScreenSaverHack, AWindowItCannotDrawInEndsInItsOwnLine) {
       command.insert(command.end(), {"-window-id", std::to_string(window)});
     else
       command.push_back("-root");
-    Child hack(command, {"DISPLAY=" + displayName_, "XSCREENSAVER_WINDOW="}, errors);
+    Child hack(Launch(command, {"DISPLAY=" + displayName_, "XSCREENSAVER_WINDOW="}, errors));
     if (c.destroyWhileDrawing) {
       Expected at;
       at.scale = 1;
@@ -425,9 +371,9 @@ TEST_F(XScreenSaverHack, AWindowItCannotDrawInEndsInItsOwnLine) {
       XDestroyWindow(display_, window);
       XSync(display_, False);
     }
-    const int status = hack.Wait(30000ms);
-    ASSERT_NE(status, -1) << "still running 30 s later";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "wait status " << status;
+    const int code = hack.WaitForEnd(30000ms);
+    ASSERT_NE(code, -1) << "still running 30 s later";
+    EXPECT_EQ(code, 3) << "exit code";
     const std::regex line(
         "zelvane-saver: the window is gone or cannot be drawn in \\(X error: [^\n]+\\)\n");
     EXPECT_TRUE(std::regex_match(ReadText(errors), line)) << ReadText(errors);
@@ -466,24 +412,14 @@ TEST_F(XScreenSaverHack, InstallStartsFromXScreenSaversListWhenTheUserHasNone) {
   fs::create_directory(home);
   const fs::path errors = folder_ / "install.txt", out = folder_ / "out.txt";
   auto run = [&](std::vector<std::string> command, const std::string& homeFolder) {
-    const int descriptor = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(descriptor, 1);
-      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      setenv("HOME", homeFolder.c_str(), 1);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(descriptor);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildLaunch launch;
+    launch.command = std::move(command);
+    launch.output = out.string();
+    launch.errors = errors.string();
+    launch.environment = {"HOME=" + homeFolder};
+    return Child(launch).WaitForEnd(60000ms);
   };
+
   fs::create_directory("show folder");
   ASSERT_EQ(run({ZELVANE_SAVER, "--install", "--folder", "show folder", "--fill", "--view", "show"},
                 home.string()),
@@ -549,9 +485,9 @@ TEST_P(ByXScreenSaverListed, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks)
       "\npointerHysteresis:\t10\n";
   if (GetParam().byInstall) {
     std::ofstream(preferences) << settings << others;
-    Child install({hackCopy.string(), "--install", "--folder", folder_.string()},
-                  {"HOME=" + home.string()}, errors);
-    ASSERT_EQ(install.Wait(10000ms), 0) << ReadText(errors);
+    Child install(Launch({hackCopy.string(), "--install", "--folder", folder_.string()},
+                         {"HOME=" + home.string()}, errors));
+    ASSERT_EQ(install.WaitForEnd(10000ms), 0) << ReadText(errors);
     const std::string listed = ReadText(preferences);
     EXPECT_EQ(listed.substr(0, settings.size()), settings);
     EXPECT_NE(listed.find("\"Zelvane\"  " + hackCopy.string() + " --root --folder " +
@@ -563,12 +499,12 @@ TEST_P(ByXScreenSaverListed, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks)
     std::ofstream(preferences) << settings << "programs:\t\"Zelvane\" " << hackCopy.string()
                                << " --root --folder " << folder_.string() << " \\n\n";
   }
-  Child daemon({XSCREENSAVER_PROGRAM, "-no-splash"}, environment, errors, true);
+  Child daemon(Launch({XSCREENSAVER_PROGRAM, "-no-splash"}, environment, errors, true));
   // Asked until it answers: xscreensaver-command fails while no xscreensaver runs yet.
   auto command = [&](const char* what) {
     for (auto end = Clock::now() + 20s; Clock::now() < end && daemon.Running();) {
-      Child asked({XSCREENSAVER_COMMAND_PROGRAM, what}, environment, errors, true);
-      if (asked.Wait(10000ms) == 0) return true;
+      Child asked(Launch({XSCREENSAVER_COMMAND_PROGRAM, what}, environment, errors, true));
+      if (asked.WaitForEnd(10000ms) == 0) return true;
       std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -596,11 +532,11 @@ TEST_P(ByXScreenSaverListed, IsStartedWhenTheScreenBlanksAndEndedWhenItUnblanks)
   std::printf("[ saver    ] xscreensaver: the hack gone %.1f ms after the unblank was asked for\n",
               std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
   EXPECT_TRUE(command("-exit"));
-  EXPECT_NE(daemon.Wait(10000ms), -1);
+  EXPECT_NE(daemon.WaitForEnd(10000ms), -1);
   if (!GetParam().byInstall) return;
   // Taken out again, the list is the two hacks it had before.
-  Child uninstall({hackCopy.string(), "--uninstall"}, {"HOME=" + home.string()}, errors);
-  ASSERT_EQ(uninstall.Wait(10000ms), 0) << ReadText(errors);
+  Child uninstall(Launch({hackCopy.string(), "--uninstall"}, {"HOME=" + home.string()}, errors));
+  ASSERT_EQ(uninstall.WaitForEnd(10000ms), 0) << ReadText(errors);
   EXPECT_EQ(ReadText(preferences),
             settings +
                 "programs:\t\t\t\t\t\t\t      \\\n\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"

@@ -1,5 +1,5 @@
-// zelvane's window tests and the player's: a private Xvfb per test (openbox on it if asked) and
-// the program under test started on it as a child process.
+// zelvane's window tests and the player's: a private Xvfb per test (tests/test_display.h, openbox
+// on it if asked) and the program under test started on it as a child process (tests/child.h).
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/test_display.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -29,80 +31,20 @@ using Clock = std::chrono::steady_clock;
 // free one of :291, :391, ...
 constexpr int DisplayNumbers[] = {191, 291, 391, 491, 591, 691};
 
-// A program started in a folder (zelvane unless told otherwise), its standard error kept in a
-// file there.
-class ShowProcess {
- public:
-  // With `closeErrors` the program starts with standard error closed.
-  ShowProcess(const fs::path& folder, const std::vector<std::pair<const char*, const char*>>& env,
-              bool closeErrors = false, std::vector<std::string> command = {ZELVANE_PROGRAM})
-      : errors_(folder / "stderr.txt") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      const int err = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(err, 2);
-      if (closeErrors) close(2);
-      for (const auto& [name, value] : env) value ? setenv(name, value, 1) : unsetenv(name);
-      std::vector<char*> argv;
-      for (std::string& argument : command) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~ShowProcess() {
-    if (Running()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool Running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) Record(status);
-    return !exited_;
-  }
-  // Pauses the program; false once it has ended.
-  bool Pause() {
-    if (!Running()) return false;
-    kill(pid_, SIGSTOP);
-    int status = 0;
-    if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) Record(status);
-    return !exited_;
-  }
-  void Resume() { kill(pid_, SIGCONT); }
-  void Signal(int number) { kill(pid_, number); }
-  // The exit code, or -1 if it did not end in time (then it is killed).
-  int WaitForEnd(std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Running() && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (Running()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      exited_ = true;
-      return -1;
-    }
-    return code_;
-  }
-  std::string Errors() const { return ReadText(errors_); }
-  pid_t Pid() const { return pid_; }
-
- private:
-  void Record(int status) {
-    exited_ = true;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  fs::path errors_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int code_ = -1;
-};
+// A program started in `folder` (zelvane unless told otherwise) with these changes to its
+// environment ("NAME=value", or "NAME" to unset it), its standard error kept in a file there, or
+// closed with `closeErrors`.
+inline ChildLaunch ShowLaunch(const fs::path& folder, std::vector<std::string> environment,
+                              bool closeErrors = false,
+                              std::vector<std::string> command = {ZELVANE_PROGRAM}) {
+  ChildLaunch launch;
+  launch.command = std::move(command);
+  launch.folder = folder.string();
+  launch.environment = std::move(environment);
+  launch.output = "/dev/null";
+  launch.errors = closeErrors ? "" : (folder / "stderr.txt").string();
+  return launch;
+}
 
 inline int IgnoreXErrors(Display*, XErrorEvent*) {
   return 0;
@@ -114,9 +56,10 @@ class OnXvfb : public ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();
-    for (int number : DisplayNumbers)
-      if (StartServer(number)) break;
-    ASSERT_NE(display_, nullptr) << "no Xvfb could start on any of our display numbers";
+    ASSERT_TRUE(xvfb_.Start({std::begin(DisplayNumbers), std::end(DisplayNumbers)}, screen_))
+        << "no Xvfb could start on any of our display numbers";
+    display_ = xvfb_.display;
+    name_ = xvfb_.name;
     XSetErrorHandler(IgnoreXErrors);
     if (windowManager_) StartWindowManager();
   }
@@ -153,60 +96,20 @@ class OnXvfb : public ScratchFolder {
 #endif
   }
 
-  // True once an Xvfb of ours serves `number` and we are connected to it.
-  bool StartServer(int number) {
-    name_ = std::string(":").append(std::to_string(number));
-    server_ = fork();
-    if (server_ == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      // -noreset: a client connecting while the server resets after its last one left is refused.
-      execlp(XVFB_PROGRAM, "Xvfb", name_.c_str(), "-screen", "0", screen_.c_str(), "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    const auto end = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (waitpid(server_, &status, WNOHANG) == server_) break;  // the number is taken
-      // Only the server whose process id is in the lock file is ours.
-      std::string owner = ReadText(lock);
-      owner.erase(0, owner.find_first_not_of(' '));
-      if (std::atoi(owner.c_str()) == server_) display_ = XOpenDisplay(name_.c_str());
-      if (display_) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (waitpid(server_, nullptr, WNOHANG) == 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-    server_ = -1;
-    return false;
-  }
-
   void TearDown() override {
     show_.reset();
     if (manager_ > 0) {
       kill(manager_, SIGTERM);
       waitpid(manager_, nullptr, 0);
     }
-    if (display_) XCloseDisplay(display_);
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    xvfb_.Stop();
+    display_ = nullptr;
     ScratchFolder::TearDown();
   }
 
-  ShowProcess& StartShow(bool closeErrors = false,
-                         std::vector<std::string> command = {ZELVANE_PROGRAM}) {
-    show_ =
-        std::make_unique<ShowProcess>(folder_,
-                                      std::vector<std::pair<const char*, const char*>>{
-                                          {"DISPLAY", name_.c_str()}, {"WAYLAND_DISPLAY", nullptr}},
-                                      closeErrors, std::move(command));
+  Child& StartShow(bool closeErrors = false, std::vector<std::string> command = {ZELVANE_PROGRAM}) {
+    show_ = std::make_unique<Child>(ShowLaunch(folder_, {"DISPLAY=" + name_, "WAYLAND_DISPLAY"},
+                                               closeErrors, std::move(command)));
     return *show_;
   }
 
@@ -249,8 +152,8 @@ class OnXvfb : public ScratchFolder {
   std::string screen_ = "2560x1600x24";  // Xvfb's screen, set before SetUp
   bool windowManager_ = false;           // openbox on it, set before SetUp
   pid_t manager_ = -1;
-  Display* display_ = nullptr;
-  std::string name_;  // of the display
-  pid_t server_ = -1;
-  std::unique_ptr<ShowProcess> show_;
+  TestDisplay xvfb_;
+  Display* display_ = nullptr;  // xvfb_'s
+  std::string name_;            // of the display
+  std::unique_ptr<Child> show_;
 };

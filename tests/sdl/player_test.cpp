@@ -460,11 +460,8 @@ TEST_P(LostDisplay, EndsPromptlyWithALineSayingSo) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(37 * c.round));
   // Our own connection goes first, so that only the program under test meets the dead server.
-  XCloseDisplay(display_);
+  xvfb_.Kill();
   display_ = nullptr;
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
-  server_ = -1;
   const auto started = Clock::now();
   const int code = show_->WaitForEnd(std::chrono::seconds(20));
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();

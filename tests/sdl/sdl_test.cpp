@@ -131,7 +131,7 @@ TEST_F(SdlWindow, ShowsTheHeadlessFramesAtTheTopLeftAndEndsOnTheCross) {
   std::map<uint32_t, size_t> frameOf;
   for (size_t i = expected.main.size(); i-- > 0;) frameOf[expected.main[i]] = i + 1;
 
-  ShowProcess& show = StartShow();
+  Child& show = StartShow();
   const Window window = FindWindow("Zelvane");
   ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
   ASSERT_TRUE(show.Pause());
@@ -194,7 +194,7 @@ TEST_P(SdlReport, ShowsTheBoxThenExitsOneWithTheTextOnStandardError) {
   ASSERT_EQ(expected.exitCode, 1);
   ASSERT_EQ(expected.main.size(), GetParam().framesBefore);
 
-  ShowProcess& show = StartShow();
+  Child& show = StartShow();
   const Window box = FindWindow("Anwendungsfehler");
   ASSERT_NE(box, 0u) << "no report box; stderr: " << show.Errors();
   EXPECT_TRUE(show.Running()) << "the program must wait for the box to be closed";
@@ -238,7 +238,7 @@ TEST_P(SdlReportSignal, EndsTheProgramAtOnceWhileTheBoxIsUp) {
     SCOPED_TRACE(missing);
     CopySampleShow();
     fs::remove(folder_ / missing);
-    ShowProcess& show = StartShow();
+    Child& show = StartShow();
     ASSERT_NE(FindWindow("Anwendungsfehler", std::chrono::seconds(60)), 0u)
         << "no report box; stderr: " << show.Errors();
     show.Signal(GetParam().number);
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Signal, SdlReportSignal,
 
 struct EndingCase {
   const char* name;
-  void (*act)(Display* display, ShowProcess& show, Window window);
+  void (*act)(Display* display, Child& show, Window window);
 };
 
 void PrintTo(const EndingCase& c, std::ostream* out) {
@@ -268,7 +268,7 @@ TEST_P(SdlEnding, EndsTheShowAtOnceWithExitZero) {
   // the report, long after the few messages ahead of the request.
   CopySampleShow();
   fs::remove(folder_ / "mirevan.frm");
-  ShowProcess& show = StartShow();
+  Child& show = StartShow();
   const Window window = FindWindow("Zelvane");
   ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
   ASSERT_TRUE(show.Pause());
@@ -281,10 +281,10 @@ TEST_P(SdlEnding, EndsTheShowAtOnceWithExitZero) {
 INSTANTIATE_TEST_SUITE_P(
     Request, SdlEnding,
     ::testing::Values(
-        EndingCase{"CloseTheWindow", [](Display* display, ShowProcess&,
-                                        Window window) { CloseWindow(display, window); }},
+        EndingCase{"CloseTheWindow",
+                   [](Display* display, Child&, Window window) { CloseWindow(display, window); }},
         // SDL turns the interrupt into its quit event, the show's WM_QUIT.
-        EndingCase{"Interrupt", [](Display*, ShowProcess& show, Window) { show.Signal(SIGINT); }}),
+        EndingCase{"Interrupt", [](Display*, Child& show, Window) { show.Signal(SIGINT); }}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The original reads no command line: whatever follows its name, the show starts as ever.
@@ -292,7 +292,7 @@ TEST_F(SdlWindow, ReadsNoCommandLine) {
   CopySampleShow();
   for (const char* argument : {"--help", "--version", "-C"}) {
     SCOPED_TRACE(argument);
-    ShowProcess& show = StartShow(false, {ZELVANE_PROGRAM, argument, "/nowhere"});
+    Child& show = StartShow(false, {ZELVANE_PROGRAM, argument, "/nowhere"});
     const Window window = FindWindow("Zelvane");
     ASSERT_NE(window, 0u) << "no window titled Zelvane; stderr: " << show.Errors();
     CloseWindow(display_, window);
@@ -315,9 +315,10 @@ class SdlNoDisplay : public ScratchFolder, public ::testing::WithParamInterface<
 
 TEST_P(SdlNoDisplay, SaysSoInOneLineAndExitsOne) {
   CopySampleShow();
-  ShowProcess show(folder_, {{"DISPLAY", nullptr},
-                             {"WAYLAND_DISPLAY", nullptr},
-                             {"SDL_VIDEODRIVER", GetParam().videoDriver}});
+  const char* driver = GetParam().videoDriver;
+  Child show(ShowLaunch(folder_, {"DISPLAY", "WAYLAND_DISPLAY",
+                                  driver ? std::string("SDL_VIDEODRIVER=") + driver
+                                         : std::string("SDL_VIDEODRIVER")}));
   EXPECT_EQ(show.WaitForEnd(20s), 1);
   const std::string errors = show.Errors();
   // Libraries may add their own notes before it; ours is one whole line, and the last.
@@ -335,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Unset, SdlNoDisplay,
 TEST_F(SdlWindow, ClosedStandardErrorStillEndsAfterTheReportBox) {
   CopySampleShow();
   fs::remove(folder_ / "quorl.frm");
-  ShowProcess& show = StartShow(true);
+  Child& show = StartShow(true);
   const Window box = FindWindow("Anwendungsfehler");
   ASSERT_NE(box, 0u) << "no report box";
   const std::string press = "DISPLAY=" + name_ + " " + XDOTOOL_PROGRAM + " key --window " +
@@ -381,7 +382,7 @@ class SdlDepth : public OnXvfb, public ::testing::WithParamInterface<DepthCase> 
 
 TEST_P(SdlDepth, DrawsTheShowOrSaysWhyNot) {
   CopySampleShow();
-  ShowProcess& show = StartShow();
+  Child& show = StartShow();
   if (!GetParam().draws) {
     EXPECT_EQ(show.WaitForEnd(30s), 1);
     const std::regex last("([\\s\\S]*\n)?zelvane: cannot draw in the window \\([^\n]+\\)\n");

@@ -56,12 +56,13 @@ TEST_P(NoDisplay, EachProgramNamesTheDisplayInItsOneLine) {
   };
   for (const auto& program : programs) {
     SCOPED_TRACE(program.command[0]);
-    ShowProcess run(folder_,
-                    {{"DISPLAY", c.display},
-                     {"WAYLAND_DISPLAY", c.wayland},
-                     {"XDG_RUNTIME_DIR", nullptr},
-                     {"SDL_VIDEODRIVER", nullptr}},
-                    false, program.command);
+    const auto set = [](const char* name, const char* value) {
+      return value ? std::string(name) + "=" + value : std::string(name);
+    };
+    Child run(ShowLaunch(folder_,
+                         {set("DISPLAY", c.display), set("WAYLAND_DISPLAY", c.wayland),
+                          "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"},
+                         false, program.command));
     EXPECT_EQ(run.WaitForEnd(std::chrono::seconds(30)), program.code);
     std::string line = program.line;
     line.replace(line.find("REASON"), 6, c.says);
