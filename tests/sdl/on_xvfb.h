@@ -107,9 +107,12 @@ class OnXvfb : public ScratchFolder {
     ScratchFolder::TearDown();
   }
 
-  Child& StartShow(bool closeErrors = false, std::vector<std::string> command = {ZELVANE_PROGRAM}) {
-    show_ = std::make_unique<Child>(ShowLaunch(folder_, {"DISPLAY=" + name_, "WAYLAND_DISPLAY"},
-                                               closeErrors, std::move(command)));
+  // `environment`: more changes to the program's, as ShowLaunch takes them.
+  Child& StartShow(bool closeErrors = false, std::vector<std::string> command = {ZELVANE_PROGRAM},
+                   std::vector<std::string> environment = {}) {
+    environment.insert(environment.begin(), {"DISPLAY=" + name_, "WAYLAND_DISPLAY"});
+    show_ = std::make_unique<Child>(
+        ShowLaunch(folder_, std::move(environment), closeErrors, std::move(command)));
     return *show_;
   }
 

@@ -1,7 +1,8 @@
 // zelvane-kit play, the paced player, on a private Xvfb with and without openbox, on screens from
 // 800 x 600 to 3840 x 2160: where the picture goes and how large, pixel for pixel against
-// `zelvane-kit frame N` enlarged, and what its keys and the pointer do. Every step waits for what
-// it expects (the title, the screen), never for a fixed time.
+// `zelvane-kit frame N` enlarged, what its keys and the pointer do, an unpaced run to its end;
+// and before any window its command line, SDL2 loaded only for a window, no display said in one
+// line. Every step waits for what it expects (the title, the screen), never for a fixed time.
 #include <algorithm>
 #include <cstdint>
 #include <regex>
@@ -27,10 +28,10 @@ struct Title {
 
 class PlayerOnXvfb : public OnXvfb {
  protected:
-  void Play(std::vector<std::string> arguments) {
+  void Play(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     CopySampleShow();
     arguments.insert(arguments.begin(), {ZELVANE_KIT, "play"});
-    StartShow(false, arguments);
+    StartShow(false, arguments, std::move(environment));
     const auto end = Clock::now() + Patience;
     while (!window_ && Clock::now() < end && show_->Running()) {
       window_ = FindClient(DefaultRootWindow(display_));
@@ -424,6 +425,68 @@ TEST_F(PlayerKeys, LoopStartsAgainAfterTheClosingPicture) {
   Quit();
 }
 
+// Paused, the frame stays; each right arrow adds one, also two sent at once; Space resumes;
+// Escape quits with 0.
+TEST_F(PlayerKeys, SpacePausesRightStepsAndEscapeQuits) {
+  Play({"--fps", "30", "--scale", "1"});
+  if (HasFatalFailure()) return;
+  const long paused = Pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(TitleNow().frame, paused) << "the frame moved while paused";
+  PressUntil("Right", [&] { return TitleNow().frame != paused; });
+  AwaitTitle([&](const Title& t) { return t.paused && t.frame == paused + 1; },
+             "Right did not step one frame");
+  Key("Right Right");
+  AwaitTitle([&](const Title& t) { return t.paused && t.frame == paused + 3; },
+             "two more steps did not add two");
+  PressUntil("space", [&] { return !TitleNow().paused; });
+  AwaitTitle([&](const Title& t) { return !t.paused && t.frame > paused + 3; },
+             "Space did not resume, or frames do not advance");
+  PressUntil("Escape", [&] { return !show_->Running(); });
+  EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 0) << show_->Errors();
+}
+
+// As fast as it goes: the title reaches the closing frame, then the player ends by itself with 0;
+// SDL2 is loaded as its window opens.
+TEST_F(PlayerKeys, AnUnpacedRunReachesTheClosingPictureAndEnds) {
+  Play({"--fps", "0"}, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (folder_ / "loaded").string()});
+  if (HasFatalFailure()) return;
+  AwaitTitle([](const Title& t) { return t.frame == 1930; }, "the closing frame in the title");
+  EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(60)), 0) << show_->Errors();
+  std::string loaded;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    if (entry.path().filename().string().rfind("loaded.", 0) == 0) loaded += ReadText(entry.path());
+  EXPECT_NE(loaded.find("file=libSDL2-2.0.so.0 [0];  dynamically loaded"), std::string::npos)
+      << "play did not load SDL2 on opening its window";
+}
+
+// Too large for the 1280 x 1024 screen: the largest whole scale that fits, and a line saying so.
+TEST_F(PlayerKeys, AScaleTooLargeForTheScreenPlaysSmallerAndSaysSo) {
+  Play({"--fps", "30", "--scale", "3"});
+  if (HasFatalFailure()) return;
+  // Once a frame is in the title, the window has been given its size.
+  AwaitTitle([](const Title&) { return true; }, "a frame in the title");
+  const Rect inside = Inside();
+  EXPECT_EQ(inside.width, 1024);
+  EXPECT_EQ(inside.height, 790);
+  EXPECT_TRUE(std::regex_search(
+      show_->Errors(),
+      std::regex("--scale 3 makes the window larger than the screen.*playing at --scale 1")))
+      << show_->Errors();
+  Quit();
+}
+
+// A display, but SDL told to use a driver that shows nothing: refused as without one.
+TEST_F(PlayerKeys, ADriverThatShowsNothingIsRefused) {
+  CopySampleShow();
+  StartShow(false, {ZELVANE_KIT, "play", "--fps", "0"}, {"SDL_VIDEODRIVER=offscreen"});
+  EXPECT_EQ(show_->WaitForEnd(std::chrono::seconds(20)), 3);
+  EXPECT_NE(show_->Errors().find(
+                "cannot open a window: no display here (SDL's video driver is 'offscreen')"),
+            std::string::npos)
+      << show_->Errors();
+}
+
 }  // namespace
 
 namespace {
@@ -488,5 +551,69 @@ INSTANTIATE_TEST_SUITE_P(KilledServer, LostDisplay, ::testing::ValuesIn(LostDisp
                            return std::string(c.param.player ? "Play" : "Zelvane") +
                                   std::to_string(c.param.round);
                          });
+
+}  // namespace
+
+namespace {
+
+// Before any window: play's command line checked, SDL2 neither linked with the kit nor loaded by
+// its other commands, and without a display one line saying so.
+class PlayWithoutAWindow : public SampleShowFolder {};
+
+TEST_F(PlayWithoutAWindow, HelpAndRefusedOptions) {
+  const KitResult help = RunKit({"play", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zelvane-kit play", 0), 0u) << help.out;
+  for (const char* bad : {"--fps -1", "--fps 1001", "--scale 0", "--window"})
+    EXPECT_EQ(RunKitWords(std::string("play ") + bad).code, 2) << bad;
+}
+
+// SDL2 and what it brings (X11, Wayland, sound, the session bus) come only with a window.
+TEST_F(PlayWithoutAWindow, OtherCommandsNeitherLinkNorLoadSdl) {
+  const std::regex windowing(
+      "libSDL2|libX11|libxcb|libwayland|libpulse|libasound|libdbus|libsystemd");
+  std::string linked;
+  if (FILE* ldd = popen(("ldd " + std::string(ZELVANE_KIT)).c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, ldd)) > 0;) linked.append(buffer, n);
+    pclose(ldd);
+  }
+  ASSERT_NE(linked, "");
+  EXPECT_FALSE(std::regex_search(linked, windowing)) << "zelvane-kit is linked with:\n" << linked;
+
+  ChildLaunch trace;
+  trace.command = {ZELVANE_KIT, "trace"};
+  trace.environment = {"LD_DEBUG=files"};
+  trace.errors = (folder_ / "loading.txt").string();
+  Child run(trace);
+  EXPECT_EQ(run.WaitForEnd(std::chrono::seconds(60)), 0);
+  const std::string log = run.Errors();
+  const std::regex loading("file=([^ ]+) \\[0\\];  generating link map");
+  std::string loaded;
+  for (auto at = std::sregex_iterator(log.begin(), log.end(), loading);
+       at != std::sregex_iterator(); ++at)
+    loaded += (*at)[1].str() + " ";
+  EXPECT_NE(loaded, "") << "no libraries seen loading; LD_DEBUG said: " << log.substr(0, 500);
+  EXPECT_FALSE(std::regex_search(loaded, windowing)) << "zelvane-kit trace loads: " << loaded;
+}
+
+// No display: one line saying so and exit 3, also when SDL is told to use a driver that shows
+// nothing.
+TEST_F(PlayWithoutAWindow, NoDisplayIsOneLineAndExitThree) {
+  for (const char* driver : {"", "offscreen", "dummy"}) {
+    SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
+    ChildLaunch play;
+    play.command = {ZELVANE_KIT, "play", "--fps", "0"};
+    play.environment = {"DISPLAY", "WAYLAND_DISPLAY",
+                        *driver ? std::string("SDL_VIDEODRIVER=") + driver : "SDL_VIDEODRIVER"};
+    play.errors = (folder_ / "errors.txt").string();
+    Child run(play);
+    EXPECT_EQ(run.WaitForEnd(std::chrono::seconds(20)), 3);
+    const std::string errors = run.Errors();
+    EXPECT_TRUE(
+        std::regex_match(errors, std::regex("zelvane-kit play: cannot open a window[^\n]*\n")))
+        << errors;
+  }
+}
 
 }  // namespace
