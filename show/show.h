@@ -29,6 +29,9 @@ constexpr const char* ShowFiles[7] = {"quorl.frm", "1.frm",      "01.bmp",     "
                                       "c64.frm",   "kreis2.frm", "mirevan.frm"};
 // The one of them that is a picture (the tile sheet); the others are shapes.
 constexpr const char* ShowTileFile = ShowFiles[2];
+// The frame that draws the shape file `name` alone, the morph at one end of its way (where a
+// driver shows a shape it was given); 0 for a name that is not one of the show's shapes.
+long ShapeAloneFrame(const char* name);
 // The show's window, in pixels: its presentations cover it.
 constexpr int ShowWindowWidth = 1024, ShowWindowHeight = 790;
 

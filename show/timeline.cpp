@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "render/projection.h"
 #include "runtime/runtime.h"
 #include "shapes/shapes.h"
@@ -40,6 +42,16 @@ void NextShape() {
     default:
       break;
   }
+}
+
+long ShapeAloneFrame(const char* name) {
+  // The morph goes from end to end in 255 frames: frame 1 shows ShapeB (1.frm) alone, frame 256
+  // ShapeA (quorl.frm), and each shape loaded at a turn (NextShape) stands alone at the next.
+  constexpr const char* Order[] = {"1.frm",   "quorl.frm",  "kreis.frm",
+                                   "c64.frm", "kreis2.frm", "mirevan.frm"};
+  for (int i = 0; i < 6; ++i)
+    if (!std::strcmp(name, Order[i])) return 1 + 255L * i;
+  return 0;
 }
 
 void FlightStage() {

@@ -56,6 +56,42 @@ TEST_F(WholeShow, TimelineTurnsRefillsFliesAndCloses) {
   EXPECT_EQ(seen[1929].lastPoint, 0) << "frame 1930 is the closing picture";
 }
 
+// Each shape stands alone where ShapeAloneFrame says: the morph at one end, that end holding the
+// shape file's points (what the page shows for a shape it was given).
+TEST_F(WholeShow, EachShapeStandsAloneAtItsFrame) {
+  std::vector<std::string> shapes;
+  for (const char* name : ShowFiles)
+    if (std::strcmp(name, ShowTileFile) != 0) shapes.push_back(name);
+  struct Alone {
+    long frame = 0;
+    int phase = -1;
+    bool matches = false;
+  };
+  std::vector<Alone> alone(shapes.size());
+  for (size_t i = 0; i < shapes.size(); ++i) alone[i].frame = ShapeAloneFrame(shapes[i].c_str());
+  long frame = 0;
+  const ShowRun run = RunWholeShow(0, [&] {
+    ++frame;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      if (alone[i].frame != frame) continue;
+      alone[i].phase = MorphPhase;
+      static PointSet file;
+      LoadShape(file, shapes[i].c_str());
+      const PointSet& shown = MorphPhase == 255 ? ShapeA : ShapeB;
+      alone[i].matches = std::memcmp(&file, &shown, sizeof file) == 0;
+    }
+  });
+  ASSERT_EQ(run.exitCode, 0);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i] + " at frame " + std::to_string(alone[i].frame));
+    EXPECT_GT(alone[i].frame, 0);
+    EXPECT_TRUE(alone[i].phase == 0 || alone[i].phase == 255) << alone[i].phase;
+    EXPECT_TRUE(alone[i].matches);
+  }
+  EXPECT_EQ(ShapeAloneFrame("01.bmp"), 0);
+  EXPECT_EQ(ShapeAloneFrame("holiday.frm"), 0);
+}
+
 TEST_F(WholeShow, MatchesTheRecordedTrace) {
   const ShowRun run = RunWholeShow();
   std::string joined;

@@ -11,9 +11,7 @@
 let FRAMES = 0, WIDTH = 0, HEIGHT = 0;
 const VIEWS = {};  // the views the page offers, by name: their numbers in the module
 let FILES = [], SHAPES = [], TILE_SHEET = '';
-// The frame that shows each shape alone, the morph at one end, for the shapes in the order the
-// show reads them (SHAPES).
-const SHAPE_ALONE = [256, 1, 511, 766, 1021, 1276];
+const SHAPE_ALONE = {};  // the frame that shows each shape alone, the morph at one end
 // The shape a word takes the place of at first: the third, a ring.
 const WORD_SLOT = 2;
 // Larger files, dropped or fetched, are refused before the show sees them.
@@ -622,7 +620,7 @@ function useWordShape() {
   clearNotice();
   setFile(slot, wordShape.bytes, `the word "${wordShape.word}"`);
   showFiles();
-  startRun({target: SHAPE_ALONE[SHAPES.indexOf(slot)], playing: false});
+  startRun({target: SHAPE_ALONE[slot], playing: false});
   const calm = matchMedia('(prefers-reduced-motion: reduce)').matches;
   $('stage').scrollIntoView({behavior: calm ? 'auto' : 'smooth'});
 }
@@ -767,6 +765,10 @@ function learnShowFacts() {
   FILES = [];
   for (let i = 0, name; (name = zelvane._zelvane_show_file(i)); ++i) FILES.push(zelvane.UTF8ToString(name));
   TILE_SHEET = zelvane.UTF8ToString(zelvane._zelvane_tile_file());
+  for (let i = 0, name; (name = zelvane._zelvane_show_file(i)); ++i) {
+    const frame = zelvane._zelvane_shape_alone_frame(name);
+    if (frame) SHAPE_ALONE[zelvane.UTF8ToString(name)] = frame;
+  }
   SHAPES = FILES.filter((name) => name !== TILE_SHEET);
 }
 

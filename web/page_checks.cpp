@@ -16,6 +16,11 @@ std::string Problem;
 
 extern "C" {
 
+// The frame that shows the shape file `name` alone (0 for no shape of the show's).
+EMSCRIPTEN_KEEPALIVE int zelvane_shape_alone_frame(const char* name) {
+  return static_cast<int>(ShapeAloneFrame(name));
+}
+
 // Which of the show's files is the tile sheet.
 EMSCRIPTEN_KEEPALIVE const char* zelvane_tile_file() {
   return ShowTileFile;
