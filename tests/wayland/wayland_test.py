@@ -306,7 +306,9 @@ def show_case(work, kit, match, folder, show):
             time.sleep(0.05)
         check.ok(frame > 0, "the original: its window image, exact, at its window",
                  f"no screenshot showed a frame whole; the last is in {work}")
-        check.ok(original.wait(60) == 0, "the show ends with 0 after its closing picture",
+        # Unpaced, but each presentation waits for the compositor: half a minute here, more on
+        # a busy machine.
+        check.ok(original.wait(150) == 0, "the show ends with 0 after its closing picture",
                  original.returncode)
     finally:
         session.close()
