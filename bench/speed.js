@@ -146,7 +146,7 @@ async function main() {
   ratio('node core / native core', got.node, got.native, 'at most 1.25');
   if (got.chromium) ratio('Chromium unpaced whole show / node core', got.chromium, got.node);
   else lines.push('Chromium unpaced whole show / node core         - (no Chromium or playwright-core)');
-  ratio('native core / bare frames (zelvane-bare-frames)', got.native, got.bareFrames, 'at most 1.4');
+  ratio('native core / bare frames', got.native, got.bareFrames, 'at most 1.4');
   ratio('trace start-up / plain C++ program', got.trace, got.plain);
   if (got.window) {
     ratio('window / bare SDL fill loop', pick('show'), pick('fill'), 'at most 1.3');
