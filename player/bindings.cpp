@@ -138,6 +138,12 @@ std::string KeyLines(Where where) {
   return text;
 }
 
+std::string InputsOf(Action action, Where where) {
+  for (const Group& g : Groups(where))
+    if (g.action == action) return g.inputs;
+  return "";
+}
+
 const char* ActionName(Action action) {
   return WordsOf(action).name;
 }

@@ -35,6 +35,10 @@ Action ActionOf(const viewer::Event& event, Where where);
 std::string KeySentence(Where where);
 std::string KeyLines(Where where);
 
+// The inputs that do `action` there, as help texts name them ("F11, Alt+Enter or f"); empty for
+// none.
+std::string InputsOf(Action action, Where where);
+
 // The action's name for the page ("pause", "step-on", ...).
 const char* ActionName(Action action);
 

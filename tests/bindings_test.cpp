@@ -80,6 +80,12 @@ TEST(Bindings, TheReadmeAndTheKitGuideGiveTheTablesKeys) {
   }
 }
 
+TEST(Bindings, ThePageGuideGivesThePagesKeys) {
+  const std::string line = "The page's keys: " + player::KeySentence(Where::Page);
+  const std::string text = OneLine(ReadText(std::string(ZELVANE_ASSETS) + "/../docs/web.md"));
+  EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
 TEST(Bindings, APageSaysItCannotQuitAndNamesNoWindowToClose) {
   const std::string page = player::KeySentence(Where::Page);
   EXPECT_EQ(page.find("quits"), std::string::npos) << page;

@@ -159,6 +159,14 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_action_name(int action) {
   return player::ActionName(static_cast<player::Action>(action));
 }
 
+// The inputs that do the action (zelvane_action_name's number) on a page, as help texts name
+// them: "F11, Alt+Enter or f".
+EMSCRIPTEN_KEEPALIVE const char* zelvane_action_inputs(int action) {
+  static std::string text;
+  text = player::InputsOf(static_cast<player::Action>(action), player::Where::Page);
+  return text.c_str();
+}
+
 // The keys and the pointer on the page, in one sentence.
 EMSCRIPTEN_KEEPALIVE const char* zelvane_key_help() {
   static const std::string text = player::KeySentence(player::Where::Page);

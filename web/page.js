@@ -738,9 +738,17 @@ function learnActions() {
   const named = {'pause': playOrPause, 'step-on': step, 'step-back': stepBack, 'restart': restart,
                  'fullscreen': toggleFullscreen, 'leave-or-pause': () => escape(false),
                  'leave-and-pause': () => escape(true)};
+  const inputs = {};  // by the action's name: the inputs that do it, as the table names them
   for (let i = 0, name; (name = zelvane._zelvane_action_name(i)); ++i) {
     actions[i] = named[zelvane.UTF8ToString(name)] || null;
+    inputs[zelvane.UTF8ToString(name)] = zelvane.UTF8ToString(zelvane._zelvane_action_inputs(i));
   }
+  // The buttons' titles name their keys.
+  for (const [id, action] of [['play', 'pause'], ['back', 'step-back'], ['step', 'step-on'],
+                              ['restart', 'restart'], ['fullscreen', 'fullscreen']]) {
+    $(id).title += ` (${inputs[action]})`;
+  }
+  $('fullscreen').title = $('fullscreen').title.replace(/\)$/, `; ${inputs['leave-or-pause']} leaves it)`);
   screen.setAttribute('aria-label',
                       `The show. ${zelvane.UTF8ToString(zelvane._zelvane_key_help())}`);
 }

@@ -47,6 +47,22 @@ test('a focused button does what it says on Space and Enter; the show keys act e
   await page.close();
 });
 
+test('the key help on the canvas and the buttons is the players\' table\'s, as on a page', async () => {
+  const page = await open('?frame=10');
+  await canvasAt(page, 10);
+  assert.strictEqual(await page.getAttribute('#screen', 'aria-label'),
+                     'The show. Space, a click or a tap pauses and resumes; Right shows the next frame, ' +
+                     'pausing; Left shows the frame before, pausing; Home starts again; F11, Alt+Enter or f ' +
+                     'switches full screen on and off; Escape leaves full screen or pauses; q leaves full ' +
+                     'screen and pauses.');
+  const titles = await page.evaluate(() => ['play', 'back', 'step', 'restart', 'fullscreen']
+      .map((id) => document.getElementById(id).title));
+  assert.deepStrictEqual(titles, ['Play or pause (Space, a click or a tap)', 'One frame back (Left)',
+                                  'One frame on (Right)', 'From the first frame (Home)',
+                                  'Full screen (F11, Alt+Enter or f; Escape leaves it)']);
+  await page.close();
+});
+
 test('a click or a tap on the show pauses and resumes it', async () => {
   for (const options of [{}, {hasTouch: true, isMobile: true, viewport: {width: 390, height: 844}}]) {
     const page = await open('', options);
