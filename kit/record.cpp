@@ -23,7 +23,7 @@
 #include "files/progress.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
-#include "kit/animated_png.h"
+#include "kit/animation.h"
 #include "kit/capture.h"
 #include "kit/kit.h"
 #include "kit/options.h"
@@ -73,9 +73,10 @@ const Encoding Vp9Rgb = {"-c:v libvpx-vp9 -lossless 1 -pix_fmt gbrp -row-mt 1 -c
 // for the GIF's hundredths of a second.
 const Encoding Gif = {"-c:v gif -fps_mode passthrough", {64, 7}};
 
-// Exact either way: the kit's own encoder (kit/animated_png.h), every frame a whole RGB picture.
+// Exact either way: the kit's own encoder (kit/animation.h), every frame a whole RGB picture.
 const Encoding Apng = {"", {0, 0}};
-// Lossless WebP at a quick effort: the frames are few colours and large runs.
+// Lossless WebP at a quick effort: the frames are few colours and large runs. The kit's own
+// encoder where the build has libwebp (kit/animation.h); ffmpeg's elsewhere.
 const Encoding Webp = {
     "-c:v libwebp_anim -lossless 1 -compression_level 1 -q:v 20 -loop 0 -pix_fmt bgra",
     {70, 110, 0.075}};
@@ -106,6 +107,11 @@ struct Container {
   // Encoded by the kit itself, without ffmpeg.
   bool ownEncoder = false;
 };
+#ifdef ZELVANE_WEBP
+constexpr bool KitWebp = true;
+#else
+constexpr bool KitWebp = false;
+#endif
 const Container Containers[] = {
     {".mp4", "mp4", H264, H264Rgb},
     {".mov", "mov", H264, H264Rgb},
@@ -114,7 +120,7 @@ const Container Containers[] = {
     {".webm", "webm", Vp9, Vp9Rgb},
     {".gif", "gif", Gif, Gif, 100, 2, true},
     {".apng", "apng", Apng, Apng, -1, 0, false, true},
-    {".webp", "webp", Webp, Webp, 1000, 1},
+    {".webp", "webp", Webp, Webp, 1000, 1, false, KitWebp},
 };
 
 // Megabytes ffmpeg takes for `frames` frames of `pixels` pixels.
@@ -122,16 +128,21 @@ double Megabytes(const Need& need, double pixels, long frames) {
   return need.megabytes + pixels * (need.perPixel + need.perPixelFrame * frames) / 1e6;
 }
 
-// Whether ffmpeg can take the picture and stays in its budget; if not, the line saying so and
-// what fits: the largest enlargement of the view, and the largest picture of the same shape.
-bool FitsFfmpeg(const Need& need, const Framing& framing, long frames, std::string& line) {
+// What the kit's own encoders of animations (kit/animation.h) take, one encoder's share.
+constexpr Need OwnApng = {40, 7}, OwnWebp = {40, 16};
+
+// Whether the encoder (`ffmpeg`, or the kit's own) can take the picture and stays in the budget;
+// if not, the line saying so and what fits: the largest enlargement of the view, and the largest
+// picture of the same shape.
+bool FitsBudget(const Need& need, bool ffmpeg, const Framing& framing, long frames,
+                std::string& line) {
   const double width = framing.width, height = framing.height;
   char text[400];
   // ffmpeg's own limit on any picture (av_image_check_size), on sizes its decoders round up to
   // whole 16 pixels.
   const double checkedWidth = std::ceil(width / 16) * 16,
                checkedHeight = std::ceil(height / 16) * 16;
-  if ((checkedWidth + 128) * (checkedHeight + 128) >= 268435456.0) {
+  if (ffmpeg && (checkedWidth + 128) * (checkedHeight + 128) >= 268435456.0) {
     std::snprintf(text, sizeof text,
                   "ffmpeg takes no picture of %d x %d pixels: (width + 128) x (height + 128), "
                   "each rounded up to 16, must stay below 268,435,456",
@@ -146,16 +157,18 @@ bool FitsFfmpeg(const Need& need, const Framing& framing, long frames, std::stri
   const harness::ViewSize view = harness::SizeOf(framing.view);
   const int viewWidth = view.width, viewHeight = view.height;
   int scale = 0;
-  while (static_cast<double>(viewWidth) * (scale + 1) * viewHeight * (scale + 1) <= most) ++scale;
+  while (scale < 8 &&
+         static_cast<double>(viewWidth) * (scale + 1) * viewHeight * (scale + 1) <= most)
+    ++scale;
   const int fitWidth = static_cast<int>(std::sqrt(most * width / height));
   const int fitHeight = static_cast<int>(fitWidth * height / width);
   std::string fits = scale > 0 ? "--scale " + std::to_string(scale) + " or " : std::string();
-  std::snprintf(
-      text, sizeof text,
-      "%ld frames of %d x %d pixels would take ffmpeg about %.1f GB, more than the %.0f GB "
-      "record allows; a frame of at most %.0f million pixels fits (%s--fit %dx%d)",
-      frames, framing.width, framing.height, megabytes / 1024, MemoryBudgetMegabytes / 1024,
-      most / 1e6, fits.c_str(), fitWidth, fitHeight);
+  std::snprintf(text, sizeof text,
+                "%ld %s of %d x %d pixels would take %s about %.1f GB, more than the %.0f GB "
+                "record allows; a frame of at most %.0f million pixels fits (%s--fit %dx%d)",
+                frames, frames == 1 ? "frame" : "frames", framing.width, framing.height,
+                ffmpeg ? "ffmpeg" : "its encoder", megabytes / 1024, MemoryBudgetMegabytes / 1024,
+                most / 1e6, fits.c_str(), fitWidth, fitHeight);
   line = text;
   return false;
 }
@@ -352,26 +365,33 @@ class FrameFeed {
   std::atomic<bool> broken_{false};
 };
 
-// An APNG by the kit's own encoder, its frames deflated on the cores the kit may use.
-int RecordAnimatedPng(const char* out, const FrameRange& range, const Framing& framing, long fps) {
+// An animation by the kit's own encoder, its frames encoded on the cores the kit may use.
+int RecordAnimation(AnimationFormat format, const char* out, const FrameRange& range,
+                    const Framing& framing, long fps) {
   const char* command = "record";
   SetInterruptLine("zelvane-kit record: interrupted; no video written\n");
   Output output;
   std::string error;
   if (!output.Open(out, error)) return KitError(command, error, ExitCannotWrite);
+  if (format == AnimationFormat::Webp && output.Temporary().empty())
+    return KitError(command,
+                    std::string("an animated WebP begins with its size, so it cannot be streamed "
+                                "into '") +
+                        out + "'; write it to a file",
+                    ExitUsage);
   int code = 0, failure = 0;
   {
     Progress progress(range.Count());
     harness::WindowImage image = harness::ViewImage(framing.view);
     // Made at the first frame, so a show that fails at once leaves no empty animation.
-    std::unique_ptr<AnimatedPngFeed> feed;
+    std::unique_ptr<AnimationFeed> feed;
     harness::FrameObserver observer;
     observer.wants = [&](long n) { return range.Contains(n); };
     observer.canvas = [&] { return image.AsCanvas(); };
     observer.shown = [&](const harness::FrameShown& frame) {
       if (!feed)
-        feed = std::make_unique<AnimatedPngFeed>(output, framing, image.width, image.height,
-                                                 range.Count(), fps, range.every);
+        feed = std::make_unique<AnimationFeed>(format, output, framing, image.width, image.height,
+                                               range.Count(), fps, range.every);
       if (!feed->Add(image.AsCanvas())) return false;
       progress.Step();
       return frame.number + range.every <= range.to;
@@ -423,10 +443,16 @@ int Record(const KitArguments& line) {
                         ": videos in yuv420p need an even width and "
                         "height (or use --lossless)",
                     ExitUsage);
-  if (container->ownEncoder) return RecordAnimatedPng(out, range, framing, fps);
-  // Known before ffmpeg starts, so that it is not left to swap or be killed.
+  // Known before the encoder starts, so that it is not left to swap or be killed.
+  const bool webp = extension == ".webp";
   std::string tooLarge;
-  if (!FitsFfmpeg(lossless ? container->lossless.need : container->lossy.need, framing,
+  if (container->ownEncoder) {
+    if (!FitsBudget(webp ? OwnWebp : OwnApng, false, framing, range.Count(), tooLarge))
+      return KitError(command, tooLarge, ExitUsage);
+    return RecordAnimation(webp ? AnimationFormat::Webp : AnimationFormat::Png, out, range, framing,
+                           fps);
+  }
+  if (!FitsBudget(lossless ? container->lossless.need : container->lossy.need, true, framing,
                   range.Count(), tooLarge))
     return KitError(command, tooLarge, ExitUsage);
   if (!ProgramOnPath("ffmpeg"))

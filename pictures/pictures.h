@@ -45,6 +45,23 @@ void AnimatedPngFrame(uint32_t index, uint32_t& sequence, int width, int height,
                       const std::vector<uint8_t>& deflated, std::vector<uint8_t>& bytes);
 std::vector<uint8_t> AnimatedPngEnd();
 
+#ifdef ZELVANE_WEBP
+// Animated WebP: lossless frames of one size, each a whole picture encoded on its own by libwebp,
+// in WebP's container: AnimatedWebpStart's bytes, each frame's AnimatedWebpFrame bytes in order,
+// and then AnimatedWebpSize's bytes for the file's size in place of its bytes 4 to 7.
+std::vector<uint8_t> AnimatedWebpStart(int width, int height, uint16_t loops);
+std::vector<uint8_t> AnimatedWebpSize(uint64_t fileSize);
+constexpr size_t AnimatedWebpSizeAt = 4;
+// A frame's pixels, filled by `row` (width pixels of 0x00RRGGBB), encoded (any thread). Running
+// out of memory throws std::bad_alloc.
+void EncodeAnimatedWebpFrame(int width, int height,
+                             const std::function<void(int row, uint32_t* pixels)>& row,
+                             std::vector<uint8_t>& encoded);
+// A frame's chunk, shown `milliseconds`.
+void AnimatedWebpFrame(int width, int height, uint32_t milliseconds,
+                       const std::vector<uint8_t>& encoded, std::vector<uint8_t>& bytes);
+#endif
+
 // Pictures larger than this many pixels are refused before they are decoded (a 4,096 x 4,096
 // logo fits); `shape from-image --max-pixels` raises it.
 constexpr uint64_t DefaultPicturePixels = uint64_t{4096} * 4096;

@@ -1074,6 +1074,17 @@ TEST_F(KitRobustness, VideosTooLargeForFfmpegAreRefusedBeforeItStarts) {
     int code;
     const char* says;  // after "zelvane-kit record: "; empty when it goes to ffmpeg
   } cases[] = {
+#ifdef ZELVANE_WEBP
+      // The kit's own WebP encoder, not ffmpeg's (which needed 5.6 GB for two frames at
+      // --scale 8, and libwebp's animation encoder kept every frame it made until the end).
+      {{"a.webp", "--fit", "16240x16256", "--to", "1"},
+       2,
+       "1 frame of 16240 x 16256 pixels would take its encoder about 4.2 GB, more than the 4 GB "
+       "record allows; a frame of at most 254 million pixels fits (--scale 8 or --fit "
+       "15913x15928)"},
+      {{"a.webp", "--scale", "8", "--to", "2"}, 0, ""},
+      {{"a.webp", "--scale", "4", "--mosaic", "--to", "2"}, 0, ""},
+#else
       {{"a.webp", "--scale", "8", "--to", "2"},
        2,
        "2 frames of 8192 x 6320 pixels would take ffmpeg about 5.6 GB, more than the 4 GB record "
@@ -1083,6 +1094,9 @@ TEST_F(KitRobustness, VideosTooLargeForFfmpegAreRefusedBeforeItStarts) {
        2,
        "1930 frames of 5120 x 3840 pixels would take ffmpeg about 5.0 GB, more than the 4 GB "
        "record allows; a frame of at most 16 million pixels fits (--scale 3 or --fit 4590x3442)"},
+#endif
+      // The kit's own APNG encoder needs 7 bytes a pixel: any size fits.
+      {{"a.apng", "--scale", "8", "--to", "2"}, 0, ""},
       {{"a.mp4", "--scale", "8", "--to", "2"},
        2,
        "2 frames of 8192 x 6320 pixels would take ffmpeg about 6.7 GB, more than the 4 GB record "
@@ -1116,9 +1130,15 @@ TEST_F(KitRobustness, VideosTooLargeForFfmpegAreRefusedBeforeItStarts) {
     launch.path = (folder_ / "fake").string() + ":/usr/bin:/bin";
     const KitResult run = RunKit(launch, 120s);
     EXPECT_EQ(run.code, c.code) << run.err;
+    // The kit encodes APNG (and WebP, where it has libwebp) itself.
+    const bool byFfmpeg = !c.arguments[0].ends_with(".apng")
+#ifdef ZELVANE_WEBP
+                          && !c.arguments[0].ends_with(".webp")
+#endif
+        ;
     if (c.code == 0) {
       EXPECT_EQ(run.err, "");
-      EXPECT_TRUE(fs::exists("started"));
+      EXPECT_EQ(fs::exists("started"), byFfmpeg);
     } else {
       EXPECT_EQ(run.err, std::string("zelvane-kit record: ") + c.says + "\n");
       EXPECT_FALSE(fs::exists("started"));

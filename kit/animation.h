@@ -1,6 +1,8 @@
-// record's own APNG encoder: every frame deflated whole on its own, on as many threads as the kit
-// may use, and written in order (ffmpeg's APNG encoder runs on one core, trying several ways to
-// encode each frame: 125 s for the whole show).
+// record's own encoders of animations: every frame encoded whole on its own, on as many threads
+// as the kit may use, and written in order. An APNG's frames deflated by libdeflate (ffmpeg's
+// APNG encoder runs on one core, trying several ways to encode each frame: 125 s for the whole
+// show), an animated WebP's encoded by libwebp where the build has it (ffmpeg's libwebp
+// animation encoder runs on one core: 43 s).
 #pragma once
 
 #include <condition_variable>
@@ -15,15 +17,17 @@
 #include "harness/harness.h"
 #include "kit/capture.h"
 
-class AnimatedPngFeed {
+enum class AnimationFormat { Png, Webp };
+
+class AnimationFeed {
  public:
   // `frames` frames of the framed view (width x height) into `out`, each lasting every / fps
   // seconds.
-  AnimatedPngFeed(Output& out, const Framing& framing, int width, int height, long frames, long fps,
-                  long every);
-  ~AnimatedPngFeed();
-  AnimatedPngFeed(const AnimatedPngFeed&) = delete;
-  AnimatedPngFeed& operator=(const AnimatedPngFeed&) = delete;
+  AnimationFeed(AnimationFormat format, Output& out, const Framing& framing, int width, int height,
+                long frames, long fps, long every);
+  ~AnimationFeed();
+  AnimationFeed(const AnimationFeed&) = delete;
+  AnimationFeed& operator=(const AnimationFeed&) = delete;
 
   // Hands over a frame; false once writing has failed.
   bool Add(const harness::Canvas& image);
@@ -37,11 +41,12 @@ class AnimatedPngFeed {
     std::vector<uint32_t> pixels;
   };
   void Work();
-  void Deflate(Job& job);
+  void Encode(Job& job);
   // Writes the deflated frames that come next; under the lock.
   void WriteReady();
   void Fail(int code, const std::string& line);
 
+  const AnimationFormat format_;
   Output& out_;
   const Framing framing_;
   const int width_, height_;
@@ -56,6 +61,7 @@ class AnimatedPngFeed {
   size_t slots_ = 2;
   long handed_ = 0, written_ = 0, busy_ = 0;
   uint32_t sequence_ = 0;
+  uint64_t size_ = 0;  // bytes written
   std::vector<uint8_t> chunks_;
   bool closed_ = false, started_ = false;
   int failure_ = 0;

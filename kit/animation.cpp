@@ -1,4 +1,4 @@
-#include "kit/animated_png.h"
+#include "kit/animation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,18 +9,20 @@
 #include "kit/exit_codes.h"
 #include "pictures/pictures.h"
 
-AnimatedPngFeed::AnimatedPngFeed(Output& out, const Framing& framing, int width, int height,
-                                 long frames, long fps, long every)
-    : out_(out),
+AnimationFeed::AnimationFeed(AnimationFormat format, Output& out, const Framing& framing, int width,
+                             int height, long frames, long fps, long every)
+    : format_(format),
+      out_(out),
       framing_(framing),
       width_(width),
       height_(height),
       frames_(frames),
       delayNumerator_(static_cast<uint16_t>(every)),
       delayDenominator_(static_cast<uint16_t>(fps)) {
-  // Each encoder keeps a frame's filtered rows and its deflated bytes, 6 bytes a pixel: as many
-  // as 1 GB holds, at least one.
-  const double perEncoder = 6.0 * framing.width * framing.height;
+  // Each encoder keeps a frame's filtered rows and its deflated bytes, 6 bytes a pixel, or
+  // libwebp's buffers, some 13: as many as 1 GB holds, at least one.
+  const double perEncoder =
+      (format == AnimationFormat::Png ? 6.0 : 13.0) * framing.width * framing.height;
   const unsigned fitting = static_cast<unsigned>(std::max(1.0, 1073741824.0 / perEncoder));
   const unsigned count = std::min({files::UsableCores(), 16u, fitting});
   slots_ = count * 2;
@@ -33,7 +35,7 @@ AnimatedPngFeed::AnimatedPngFeed(Output& out, const Framing& framing, int width,
   }
 }
 
-AnimatedPngFeed::~AnimatedPngFeed() {
+AnimationFeed::~AnimationFeed() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
@@ -42,7 +44,7 @@ AnimatedPngFeed::~AnimatedPngFeed() {
   for (std::thread& t : threads_) t.join();
 }
 
-bool AnimatedPngFeed::Add(const harness::Canvas& image) {
+bool AnimationFeed::Add(const harness::Canvas& image) {
   Job job;
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -64,7 +66,7 @@ bool AnimatedPngFeed::Add(const harness::Canvas& image) {
     return false;
   }
   if (threads_.empty()) {
-    Deflate(job);
+    Encode(job);
     std::lock_guard<std::mutex> lock(mutex_);
     return !failure_;
   }
@@ -74,7 +76,7 @@ bool AnimatedPngFeed::Add(const harness::Canvas& image) {
   return true;
 }
 
-void AnimatedPngFeed::Work() {
+void AnimationFeed::Work() {
   for (;;) {
     Job job;
     {
@@ -85,19 +87,30 @@ void AnimatedPngFeed::Work() {
       jobs_.pop_front();
       ++busy_;
     }
-    Deflate(job);
+    Encode(job);
   }
 }
 
-void AnimatedPngFeed::Deflate(Job& job) {
+void AnimationFeed::Encode(Job& job) {
   std::vector<uint8_t> deflated;
   bool ok = true;
   try {
     const harness::Canvas image{job.pixels.data(), width_, height_};
-    DeflateAnimatedPngFrame(
-        framing_.width, framing_.height,
-        [&](int row, uint8_t* rgb) { FramedRgbRows(image, framing_, row, row + 1, rgb); },
-        deflated);
+    if (format_ == AnimationFormat::Png) {
+      DeflateAnimatedPngFrame(
+          framing_.width, framing_.height,
+          [&](int row, uint8_t* rgb) { FramedRgbRows(image, framing_, row, row + 1, rgb); },
+          deflated);
+    } else {
+#ifdef ZELVANE_WEBP
+      EncodeAnimatedWebpFrame(
+          framing_.width, framing_.height,
+          [&](int row, uint32_t* pixels) {
+            FramedPixelRows(image, framing_, row, row + 1, pixels);
+          },
+          deflated);
+#endif
+    }
   } catch (const std::bad_alloc&) {
     ok = false;
   }
@@ -113,24 +126,38 @@ void AnimatedPngFeed::Deflate(Job& job) {
   roomy_.notify_all();
 }
 
-void AnimatedPngFeed::WriteReady() {
+void AnimationFeed::WriteReady() {
   std::string error;
   if (!started_) {
-    const std::vector<uint8_t> start =
-        AnimatedPngStart(framing_.width, framing_.height, static_cast<uint32_t>(frames_), 0);
+    std::vector<uint8_t> start;
+    if (format_ == AnimationFormat::Png)
+      start = AnimatedPngStart(framing_.width, framing_.height, static_cast<uint32_t>(frames_), 0);
+#ifdef ZELVANE_WEBP
+    else
+      start = AnimatedWebpStart(framing_.width, framing_.height, 0);
+#endif
     if (!out_.Write(start.data(), start.size(), error)) return Fail(ExitCannotWrite, error);
+    size_ += start.size();
     started_ = true;
   }
   for (auto next = done_.find(written_); next != done_.end(); next = done_.find(written_)) {
-    AnimatedPngFrame(static_cast<uint32_t>(written_), sequence_, framing_.width, framing_.height,
-                     delayNumerator_, delayDenominator_, next->second, chunks_);
+    if (format_ == AnimationFormat::Png)
+      AnimatedPngFrame(static_cast<uint32_t>(written_), sequence_, framing_.width, framing_.height,
+                       delayNumerator_, delayDenominator_, next->second, chunks_);
+#ifdef ZELVANE_WEBP
+    else
+      AnimatedWebpFrame(framing_.width, framing_.height,
+                        static_cast<uint32_t>(1000 * delayNumerator_ / delayDenominator_),
+                        next->second, chunks_);
+#endif
     done_.erase(next);
     if (!out_.Write(chunks_.data(), chunks_.size(), error)) return Fail(ExitCannotWrite, error);
+    size_ += chunks_.size();
     ++written_;
   }
 }
 
-void AnimatedPngFeed::Fail(int code, const std::string& line) {
+void AnimationFeed::Fail(int code, const std::string& line) {
   if (failure_) return;
   failure_ = code;
   error_ = line;
@@ -138,7 +165,7 @@ void AnimatedPngFeed::Fail(int code, const std::string& line) {
   roomy_.notify_all();
 }
 
-int AnimatedPngFeed::Finish(std::string& error) {
+int AnimationFeed::Finish(std::string& error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
@@ -148,13 +175,22 @@ int AnimatedPngFeed::Finish(std::string& error) {
   threads_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!failure_ && written_ == 0) return 0;
-  if (!failure_) {
+  if (!failure_ && format_ == AnimationFormat::Png) {
     const std::vector<uint8_t> end = AnimatedPngEnd();
     std::string line;
     if (!out_.Write(end.data(), end.size(), line)) Fail(ExitCannotWrite, line);
   }
-  // A show that failed gives fewer frames than the file said.
-  if (!failure_ && written_ != frames_) {
+#ifdef ZELVANE_WEBP
+  // WebP's container says its size first.
+  if (!failure_ && format_ == AnimationFormat::Webp) {
+    const std::vector<uint8_t> size = AnimatedWebpSize(size_);
+    std::string line;
+    if (!out_.Rewrite(AnimatedWebpSizeAt, size.data(), size.size(), line))
+      Fail(ExitCannotWrite, line);
+  }
+#endif
+  // A show that failed gives fewer frames than the APNG said.
+  if (!failure_ && format_ == AnimationFormat::Png && written_ != frames_) {
     const std::vector<uint8_t> count = AnimatedPngFrameCount(static_cast<uint32_t>(written_), 0);
     std::string line;
     if (!out_.Rewrite(AnimatedPngCountAt, count.data(), count.size(), line))
