@@ -42,8 +42,8 @@ std::vector<uint8_t> AnimatedWebpStart(int width, int height, uint16_t loops) {
   bytes.insert(bytes.end(), extended, extended + sizeof extended);
   // A black background, and how often it plays (0: for ever).
   AddHeader(bytes, "ANIM", 6);
-  const uint8_t animation[6] = {0, 0, 0, 0xFF, static_cast<uint8_t>(loops),
-                                static_cast<uint8_t>(loops >> 8)};
+  const uint8_t animation[6] = {
+      0, 0, 0, 0xFF, static_cast<uint8_t>(loops), static_cast<uint8_t>(loops >> 8)};
   bytes.insert(bytes.end(), animation, animation + sizeof animation);
   return bytes;
 }
@@ -84,8 +84,7 @@ void EncodeAnimatedWebpFrame(int width, int height,
   const bool done = WebPEncode(&config, &picture) != 0;
   WebPPictureFree(&picture);
   // A still WebP: "RIFF", its size, "WEBP", then the one VP8L chunk, which the frame takes.
-  if (done && writer.size > 12)
-    encoded.assign(writer.mem + 12, writer.mem + writer.size);
+  if (done && writer.size > 12) encoded.assign(writer.mem + 12, writer.mem + writer.size);
   WebPMemoryWriterClear(&writer);
   if (!done || encoded.empty()) throw std::bad_alloc();
 }
