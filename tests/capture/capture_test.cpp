@@ -59,16 +59,21 @@ struct Presented {
 std::map<long, Presented> RunLive(const std::set<long>& frames) {
   std::map<long, Presented> seen;
   Rgb background;
-  uint32_t backgroundCrc = 0;
-  harness::FrameObserver observer;
+  std::string line;
+  // The trace's own observer, with the pictures taken beside its lines.
+  harness::FrameObserver observer = harness::TraceObserver([&](const std::string& traced) {
+    line = traced;
+    return true;
+  });
   observer.wants = [&](long n) { return frames.count(n) != 0; };
-  observer.background = [&](long, const platform::PalettedImage& image) {
+  observer.background = [&, trace = observer.background](long n,
+                                                         const platform::PalettedImage& image) {
+    trace(n, image);
     background = ThroughPalette(image);
-    backgroundCrc = PixelCrc(image);
   };
-  observer.shown = [&](const harness::FrameShown& frame) {
-    seen[frame.number] = Presented{ThroughPalette(frame.main), background,
-                                   TraceLine(frame.number, frame.main, backgroundCrc)};
+  observer.shown = [&, trace = observer.shown](const harness::FrameShown& frame) {
+    trace(frame);
+    seen[frame.number] = Presented{ThroughPalette(frame.main), background, line};
     return true;
   };
   harness::RunShow({}, observer);
