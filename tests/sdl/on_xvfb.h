@@ -64,7 +64,8 @@ class OnXvfb : public ScratchFolder {
     if (windowManager_) StartWindowManager();
   }
 
-  // openbox, awaited until it has named its check window on the root, as window managers do.
+  // openbox, awaited until it has named its check window on the root, as window managers do, and
+  // then until it takes windows in.
   void StartWindowManager() {
 #ifdef OPENBOX_PROGRAM
     manager_ = fork();
@@ -78,22 +79,48 @@ class OnXvfb : public ScratchFolder {
     }
     const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
+    bool named = false;
+    while (!named && Clock::now() < end) {
       Atom type = 0;
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
       XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
                          &type, &format, &count, &after, &data);
-      const bool found = data && count == 1;
+      named = data && count == 1;
       if (data) XFree(data);
-      if (found) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    FAIL() << "openbox did not come up";
+    ASSERT_TRUE(named) << "openbox did not come up";
+    AwaitWindowsManaged(end);
 #else
     GTEST_SKIP() << "openbox was not found when the tests were built";
 #endif
+  }
+
+  // openbox names its check window before it starts taking windows in: a window mapped meanwhile
+  // may stay unmapped for good (SDL then waits for ever for it to show). So a window of ours is
+  // mapped until openbox has framed it, then destroyed.
+  void AwaitWindowsManaged(Clock::time_point end) {
+    const Window root = DefaultRootWindow(display_);
+    const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+    bool framed = false;
+    while (!framed && Clock::now() < end) {
+      XMapWindow(display_, probe);
+      XSync(display_, False);
+      const auto again = Clock::now() + std::chrono::seconds(1);
+      while (!framed && Clock::now() < again) {
+        Window top = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        framed = XQueryTree(display_, probe, &top, &parent, &children, &count) && parent != root;
+        if (children) XFree(children);
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!framed) XUnmapWindow(display_, probe);  // and asked again
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    ASSERT_TRUE(framed) << "openbox took no window in";
   }
 
   void TearDown() override {
