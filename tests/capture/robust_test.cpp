@@ -647,7 +647,8 @@ TEST_F(KitRobustness, TooLittleMemoryEndsWithOneLineAndCodeFour) {
   };
   for (const auto& command : commands) {
     bool ranOut = false, fitted = false;
-    for (rlim_t megabytes : {60, 100, 140, 170, 250, 2000}) {
+    // render's need follows the cores it may use: on two, 60 MB is already enough for it.
+    for (rlim_t megabytes : {20, 60, 100, 140, 170, 250, 2000}) {
       SCOPED_TRACE(command.arguments[0] + " in " + std::to_string(megabytes) + " MB");
       KitLaunch launch;
       launch.arguments = command.arguments;
