@@ -63,10 +63,19 @@ int WindowError(Display* display, XErrorEvent* event) {
   char text[160] = "";
   if (auto describe = reinterpret_cast<ErrorText>(Xlib("XGetErrorText")))
     describe(display, event->error_code, text, sizeof text);
+  // Which request failed, by Xlib's name for it where it has one ("X_GetProperty"), so that a
+  // report says what the program was doing.
+  using DatabaseText = int (*)(Display*, const char*, const char*, const char*, char*, int);
+  char number[16], request[64] = "";
+  std::snprintf(number, sizeof number, "%d", event->request_code);
+  if (auto lookup = reinterpret_cast<DatabaseText>(Xlib("XGetErrorDatabaseText")))
+    lookup(display, "XRequest", number, "", request, sizeof request);
+  if (!request[0])
+    std::snprintf(request, sizeof request, "%d.%d", event->request_code, event->minor_code);
   char id[24];
   std::snprintf(id, sizeof id, "0x%lx", event->resourceid);
-  const std::string line =
-      ErrorLine + " (X error: " + (text[0] ? text : "unknown") + ", resource " + id + ")\n";
+  const std::string line = ErrorLine + " (X error: " + (text[0] ? text : "unknown") + ", request " +
+                           request + ", resource " + id + ")\n";
   const ssize_t written = write(2, line.data(), line.size());
   (void)written;
   platform::ExitProcessNow(ErrorCode);
