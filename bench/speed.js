@@ -6,7 +6,8 @@
 // DIR: the native build (zelvane-kit, zelvane-bare-frames, zelvane-plain, zelvane-window-bench;
 // default build) and the browser build (zelvane-kit.js, site/, and playwright-core under node/;
 // default build-web). The window is timed on DISPLAY when there is one; Chromium when
-// playwright-core and chromium are there. What is missing is left out, and said so.
+// playwright-core and chromium are there, and then the page in Chromium, Firefox and WebKit as
+// the web tests drive them. What is missing is left out, and said so.
 'use strict';
 const {spawn, spawnSync, execFileSync} = require('node:child_process');
 const fs = require('node:fs');
@@ -170,8 +171,43 @@ async function main() {
     console.log(`page paced at 60: ${(frames * 1000 / (Date.now() - from)).toFixed(1)} frames per second shown`);
     await page.close();
     await browser.close();
+    await engineSpeeds(address);
   }
   if (server) server.kill();
+}
+
+// The page in each engine the tests drive (tests/web/engines.js): from asking for it (in a new
+// browser context) to its first frame, and the whole show unpaced (from running to its end);
+// medians of `rounds` fresh pages.
+async function engineSpeeds(address) {
+  process.env.ZELVANE_WEB_BUILD = options.web;
+  const engines = require('../tests/web/engines');
+  for (const name of ['chromium', 'firefox', 'webkit']) {
+    let browser = null;
+    try {
+      browser = await engines.launch(name);
+    } catch (e) {
+      console.log(`page in ${name.padEnd(8)} - (${String(e.message).split('\n')[0]})`);
+      continue;
+    }
+    const first = [], show = [];
+    for (let round = 0; round < options.rounds; ++round) {
+      const page = await browser.newPage({viewport: {width: 1100, height: 1000}});
+      const from = process.hrtime.bigint();
+      await page.goto(address + '?fps=0');
+      await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1, null,
+                                 {timeout: 60000});
+      first.push(seconds(from));
+      await page.waitForSelector('body[data-state="running"]', {state: 'attached', timeout: 60000});
+      const running = process.hrtime.bigint();
+      await page.waitForSelector('body[data-state="ended"]', {state: 'attached', timeout: 120000});
+      show.push(seconds(running));
+      await page.close();
+    }
+    await browser.close();
+    console.log(`page in ${name.padEnd(8)} first frame ${median(first).toFixed(2)} s, ` +
+                `unpaced whole show ${median(show).toFixed(2)} s (medians of ${options.rounds} pages)`);
+  }
 }
 
 main().catch((error) => {

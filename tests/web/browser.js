@@ -1,15 +1,17 @@
-// The page tests' browser and servers: Debian's Chromium driven by playwright-core, web/serve.js
-// on a site folder, and what the tests do on a page (open it, read its canvas, drop files).
+// The page tests' browser and servers: the engine ZELVANE_WEB_ENGINE names (tests/web/engines.js),
+// web/serve.js on a site folder, and what the tests do on a page (open it, read its canvas, drop
+// files).
 'use strict';
-const {spawn, execFileSync} = require('node:child_process');
+const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./helpers');
 
-const {chromium} = require(require.resolve('playwright-core', {paths: [path.join(h.webBuild, 'node')]}));
+const engines = require('./engines');
 
-const shots = path.join(h.webBuild, 'web-tests');
+const shots = path.join(h.webBuild, 'web-tests', engines.engine);
 const servers = [];
+const addresses = new Map();
 
 // web/serve.js on `folder`; resolves to its address, http://127.0.0.1:PORT/.
 async function serve(folder = path.join(h.webBuild, 'site')) {
@@ -19,17 +21,28 @@ async function serve(folder = path.join(h.webBuild, 'site')) {
   return new Promise((resolve, reject) => {
     server.stdout.on('data', (chunk) => {
       const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(String(chunk));
-      if (match) resolve(match[1]);
+      if (match) {
+        addresses.set(match[1], server);
+        resolve(match[1]);
+      }
     });
     server.on('exit', () => reject(new Error('the server stopped')));
   });
 }
 
 async function launch() {
-  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   fs.mkdirSync(shots, {recursive: true});
-  // Chromium's sandbox does not start as root; elsewhere it stays on.
-  return chromium.launch({executablePath, chromiumSandbox: process.getuid() !== 0});
+  return engines.launch();
+}
+
+// Stops the server at `address` (a visitor's network gone); resolves once it has.
+function stopServer(address) {
+  const server = addresses.get(address);
+  if (server.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    server.on('exit', resolve);
+    server.kill();
+  });
 }
 
 function stopServers() {
@@ -65,20 +78,21 @@ async function canvasAt(page, frame, state = 'paused') {
 
 // Drops files on the page as a visitor's file manager would: [{name, bytes}].
 async function drop(page, list) {
-  const transfer = await page.evaluateHandle((files) => {
+  await page.evaluate((files) => {
     const data = new DataTransfer();
     for (const {name, bytes} of files) data.items.add(new File([new Uint8Array(bytes)], name));
-    return data;
+    const stage = document.getElementById('stage');
+    for (const type of ['dragover', 'drop']) {
+      stage.dispatchEvent(new DragEvent(type, {dataTransfer: data, bubbles: true, cancelable: true}));
+    }
   }, list.map(({name, bytes}) => ({name, bytes: [...bytes]})));
-  await page.dispatchEvent('#stage', 'dragover', {dataTransfer: transfer});
-  await page.dispatchEvent('#stage', 'drop', {dataTransfer: transfer});
 }
 
 // For a test file: the served site and the browser, started before its tests and stopped after
 // them; `site.address` and `site.browser` once started.
 function servedSite() {
   const {before, after} = require('node:test');
-  const site = {address: null, browser: null};
+  const site = {address: null, browser: null, engine: engines.engine};
   before(async () => {
     site.address = await serve();
     site.browser = await launch();
@@ -90,4 +104,4 @@ function servedSite() {
   return site;
 }
 
-module.exports = {shots, serve, launch, stopServers, openPage, canvasAt, drop, servedSite};
+module.exports = {engine: engines.engine, shots, serve, stopServer, launch, stopServers, openPage, canvasAt, drop, servedSite};

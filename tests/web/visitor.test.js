@@ -10,10 +10,12 @@ const http = require('node:http');
 const path = require('node:path');
 const {test} = require('node:test');
 const h = require('./helpers');
-const {shots, serve, openPage, canvasAt, drop, servedSite} = require('./browser');
+const {shots, serve, stopServer, openPage, canvasAt, drop, servedSite} = require('./browser');
 
 // One server and one browser for the file's tests.
 const served = servedSite();
+// What only Chromium's own protocol tells, or what only playwright's Chromium gives a test.
+const chromiumOnly = served.engine !== 'chromium' && 'the check needs Chromium (its DevTools protocol or playwright)';
 
 const open = (query = '', options = {}) => openPage(served.browser, served.address + query, options);
 const frameOf = async (page) => Number(await page.getAttribute('#screen', 'data-frame'));
@@ -394,7 +396,7 @@ for (const fps of ['0', '1e9', 'Infinity']) {
   });
 }
 
-test('the icons are the show\'s own, and the page loads with no failed request', async () => {
+test('the icons are the show\'s own, and the page loads with no failed request', {skip: chromiumOnly}, async () => {
   const makeIcon = path.join(path.dirname(h.nativeKit), 'make-icon');
   const frame = path.join(h.scratch, 'icon-frame.png');
   execFileSync(h.nativeKit, ['frame', '505', frame], {cwd: h.assets});
@@ -454,6 +456,7 @@ test('accessibility (axe-core): opened, paused, own files, the report box, the w
       await page.waitForSelector('#error-dialog[open]');
     }],
     ['the word shape', {}, async (page) => {
+      await page.waitForSelector('body[data-state="running"]');  // the button works from then on
       await page.click('#word-make');
       await page.waitForSelector('#word-result:not([hidden])');
     }],
@@ -471,7 +474,7 @@ test('accessibility (axe-core): opened, paused, own files, the report box, the w
   assert.deepStrictEqual(found, {});
 });
 
-test('installable, and once visited it opens and runs the show with no network', async () => {
+test('installable: Chromium finds nothing against it', {skip: chromiumOnly}, async () => {
   const context = await served.browser.newContext({viewport: {width: 1100, height: 1000}});
   const page = await context.newPage();
   await page.goto(served.address);
@@ -484,13 +487,24 @@ test('installable, and once visited it opens and runs the show with no network',
   assert.deepStrictEqual(errors, []);
   const manifest = await cdp.send('Page.getAppManifest');
   assert.deepStrictEqual(manifest.errors, []);
+  await context.close();
+});
+
+test('once visited it opens and runs the show with no network (the server gone)', async () => {
+  const address = await serve();
+  const context = await served.browser.newContext({viewport: {width: 1100, height: 1000}});
+  const page = await context.newPage();
+  await page.goto(address);
+  await page.waitForSelector('body[data-state="running"]');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 30000});
   await page.close();
 
-  await context.setOffline(true);
+  await stopServer(address);
+  if (context.setOffline) await context.setOffline(true);
   const offline = await context.newPage();
   const problems = [];
   offline.on('pageerror', (error) => problems.push(error.message));
-  await offline.goto(`${served.address}?frame=383`);
+  await offline.goto(`${address}?frame=383`);
   assert.strictEqual(h.differingPixels(await canvasAt(offline, 383), h.nativeFrame(h.assets, 383)), 0);
   await offline.screenshot({path: path.join(shots, 'offline.png')});
   assert.deepStrictEqual(problems, []);
