@@ -48,6 +48,7 @@ const want = {
   pacedAt: 0,
 };
 let lastYield = 0;
+let lastRefresh = 0;  // the time of the last refresh the page saw
 let shownCount = 0, shownSince = performance.now();
 
 // --- the module's questions --------------------------------------------------------------------
@@ -129,7 +130,14 @@ function clearReport() {
 function breathe(now, slice, wake) {
   if (now - lastYield < slice) return wake(0);
   lastYield = now;
-  afterTurn(() => resume(wake));
+  // Firefox holds its refreshes back while posted messages keep coming (about 30 a second in an
+  // unpaced run): a refresh owed for longer than a frame and a half is waited for, so that the
+  // frames are drawn on the way in every engine. (A hidden page has no refreshes to wait for.)
+  if (now - lastRefresh > 25 && document.visibilityState === 'visible') {
+    requestAnimationFrame(() => resume(wake));
+  } else {
+    afterTurn(() => resume(wake));
+  }
 }
 
 const channel = new MessageChannel();
@@ -713,7 +721,8 @@ function wire() {
   document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement) leftFullscreenAt = performance.now();
   });
-  requestAnimationFrame(function refresh() {
+  requestAnimationFrame(function refresh(now) {
+    lastRefresh = now;
     want.paintWanted = true;
     requestAnimationFrame(refresh);
   });

@@ -99,6 +99,8 @@ async function firefoxContext(options) {
 }
 
 // ---- WebKit: a WebKitWebDriver (one MiniBrowser) for each context, its windows the pages.
+// MiniBrowser's window is no narrower than its toolbar: a view asked narrower is this wide.
+const NARROWEST = 447;
 let xvfb = null;
 async function display() {
   if (!xvfb) {
@@ -145,8 +147,10 @@ async function webkitContext(options) {
   let queue = Promise.resolve();
   const call = (method, where, body) => {
     const run = queue.then(async () => {
+      // A browser that stops answering fails the test instead of stalling the run.
       const response = await fetch(`http://127.0.0.1:${port}${where}`, {
-        method, headers: {'Content-Type': 'application/json'}, body: body && JSON.stringify(body)});
+        method, headers: {'Content-Type': 'application/json'}, body: body && JSON.stringify(body),
+        signal: AbortSignal.timeout(180000)});
       const answer = await response.json();
       if (answer.value && answer.value.error) {
         throw new Error(`WebKitWebDriver ${method} ${where}: ${answer.value.error}: ${answer.value.message}`);
@@ -220,17 +224,21 @@ async function webkitContext(options) {
           await use();
           await pointer('touch', x, y);
         },
-        // The window's size less MiniBrowser's toolbar is the view.
+        // The window's size less MiniBrowser's toolbar is the view; it is no narrower than the
+        // toolbar (NARROWEST).
         async viewport(width, height) {
           await use();
-          for (let tries = 0; tries < 3; ++tries) {
-            const [innerWidth, innerHeight] = await script('[innerWidth, innerHeight]');
+          width = Math.max(width, NARROWEST);
+          let size = [];
+          for (let tries = 0; tries < 5; ++tries) {
+            const [innerWidth, innerHeight] = size = await script('[innerWidth, innerHeight]');
             if (innerWidth === width && innerHeight === height) return;
             const rect = await call('GET', at('/window/rect'));
             await call('POST', at('/window/rect'), {width: rect.width + width - innerWidth,
                                                     height: rect.height + height - innerHeight});
             await pause(100);
           }
+          throw new Error(`MiniBrowser's view stays ${size.join(' x ')}, not ${width} x ${height}`);
         },
         async screenshot(file) {
           await use();
@@ -265,12 +273,20 @@ const wait = async (what, check, timeout = 30000) => {
 };
 const visible = `(e) => { if (!e) return false; const r = e.getBoundingClientRect();
   return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden'; }`;
-// Elements matching `selector`, with `hasText` in their text, and then `text=`'s within them.
-const finder = `(selector, hasText, inner) => {
-  let found = [...document.querySelectorAll(selector)].filter((e) => !hasText || e.textContent.includes(hasText));
-  if (inner) {
-    found = found.flatMap((e) => [...e.querySelectorAll('*')].filter((c) => c.textContent.includes(inner) &&
-        ![...c.children].some((d) => d.textContent.includes(inner))));
+// The elements a locator's steps lead to, from the document: a selector (with `hasText` in
+// their text), `text=` (the innermost elements within holding it) or the nth of them.
+const finder = `(steps) => {
+  let found = [document];
+  for (const step of steps) {
+    if (step.nth !== undefined) {
+      found = found[step.nth] ? [found[step.nth]] : [];
+    } else if (step.text !== undefined) {
+      found = found.flatMap((e) => [...e.querySelectorAll('*')].filter((c) => c.textContent.includes(step.text) &&
+          ![...c.children].some((d) => d.textContent.includes(step.text))));
+    } else {
+      found = found.flatMap((e) => [...e.querySelectorAll(step.selector)])
+          .filter((e, i, all) => all.indexOf(e) === i && (!step.hasText || e.textContent.includes(step.hasText)));
+    }
   }
   return found;
 }`;
@@ -382,7 +398,12 @@ class ScriptedPage {
   // Files as the chooser hands them over. A file too large to pass through a script holds only
   // zero bytes here (sparse), so the page makes it of its size.
   async setInputFiles(selector, files) {
-    const list = (Array.isArray(files) ? files : [files]).map((file) => {
+    // A folder is the files in it, as a folder chooser hands them over.
+    const inside = (folder) => fs.readdirSync(folder, {withFileTypes: true}).flatMap((entry) =>
+      entry.isDirectory() ? inside(path.join(folder, entry.name)) : [path.join(folder, entry.name)]);
+    const given = (Array.isArray(files) ? files : [files]).flatMap((file) =>
+      typeof file === 'string' && fs.statSync(file).isDirectory() ? inside(file) : [file]);
+    const list = given.map((file) => {
       if (typeof file !== 'string') return {name: file.name, data: file.buffer.toString('base64')};
       const size = fs.statSync(file).size;
       if (size <= 1 << 24) return {name: path.basename(file), data: fs.readFileSync(file).toString('base64')};
@@ -407,17 +428,31 @@ class ScriptedPage {
       input.dispatchEvent(new Event('change', {bubbles: true}));
     }, selector, list);
   }
-  locator(selector, {hasText} = {}, inner = null) {
+  locator(selector, {hasText} = {}) {
+    return this.steps([{selector, hasText}]);
+  }
+  // playwright's locator, as far as the tests use it.
+  steps(steps) {
     const page = this;
-    const find = `(s, t, i) => (0, eval)(${JSON.stringify(finder)})(s, t, i)`;
+    const on = (body, ...args) => page.call(`(steps, ...args) => { const found = (0, eval)(${JSON.stringify(finder)})(steps); ${body} }`,
+                                            steps, ...args);
+    const first = async () => {
+      await wait(JSON.stringify(steps), () => on('return found.length > 0;'));
+    };
     return {
-      locator: (text) => page.locator(selector, {hasText}, text.replace(/^text=/, '')),
-      count: () => page.call(`(s, t, i) => (${find})(s, t, i).length`, selector, hasText || null, inner),
-      getAttribute: (name) => page.call(`(s, t, i, n) => { const e = (${find})(s, t, i)[0]; return e ? e.getAttribute(n) : null; }`,
-                                        selector, hasText || null, inner, name),
-      waitFor: (options = {}) => wait(`${selector} ${hasText || ''} ${inner || ''}`, () => page.call(
-          `(s, t, i, check) => (${find})(s, t, i).some((0, eval)(check))`, selector, hasText || null, inner, visible),
-                                        options.timeout),
+      locator: (what) => page.steps([...steps, what.startsWith('text=') ? {text: what.slice(5)} : {selector: what}]),
+      nth: (n) => page.steps([...steps, {nth: n}]),
+      count: () => on('return found.length;'),
+      getAttribute: async (name) => {
+        await first();
+        return on('return found[0].getAttribute(args[0]);', name);
+      },
+      textContent: async () => {
+        await first();
+        return on('return found[0].textContent;');
+      },
+      waitFor: (options = {}) => wait(JSON.stringify(steps), () => on('return found.some((0, eval)(args[0]));', visible),
+                                      options.timeout),
     };
   }
   async waitForEvent(event) {
@@ -466,10 +501,12 @@ async function launch(name = engine) {
     // Chromium's sandbox does not start as root; elsewhere it stays on.
     const browser = await chromium.launch({executablePath: which('chromium'), chromiumSandbox: process.getuid() !== 0});
     browser.engine = name;
+    browser.narrowest = 0;
     return browser;
   }
   return {
     engine: name,
+    narrowest: name === 'webkit' ? NARROWEST : 0,  // the narrowest view the engine gives
     newContext: (options) => scriptedContext(name, options),
     async newPage(options = {}) {
       const context = await scriptedContext(name, options);

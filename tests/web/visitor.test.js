@@ -233,8 +233,10 @@ const windows = [
   {name: '390x844', viewport: {width: 390, height: 844}, canvas: [640, 480],
    options: {isMobile: true, hasTouch: true, deviceScaleFactor: 3}},
 ];
-for (const {name, viewport, canvas, options} of windows) {
+for (const {name, viewport: asked, canvas, options} of windows) {
   test(`layout at ${name}: the canvas whole and uncovered, the controls fixed`, async () => {
+    // WebKit's MiniBrowser is no narrower than its toolbar: there the phone is that wide.
+    const viewport = {...asked, width: Math.max(asked.width, served.browser.narrowest)};
     const page = await open('', {viewport, ...options});
     await page.waitForSelector('body[data-state="running"]');
     await page.waitForFunction(() => document.getElementById('rate').textContent !== '');
