@@ -177,8 +177,8 @@ async function main() {
 }
 
 // The page in each engine the tests drive (tests/web/engines.js): from asking for it (in a new
-// browser context) to its first frame, and the whole show unpaced (from running to its end);
-// medians of `rounds` fresh pages.
+// browser context) to its first frame, paused there, and then the whole show unpaced, timed in
+// the page from Play to its end; medians of `rounds` fresh pages.
 async function engineSpeeds(address) {
   process.env.ZELVANE_WEB_BUILD = options.web;
   const engines = require('../tests/web/engines');
@@ -194,14 +194,20 @@ async function engineSpeeds(address) {
     for (let round = 0; round < options.rounds; ++round) {
       const page = await browser.newPage({viewport: {width: 1100, height: 1000}});
       const from = process.hrtime.bigint();
-      await page.goto(address + '?fps=0');
-      await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) >= 1, null,
-                                 {timeout: 60000});
+      await page.goto(address + '?frame=1');
+      await page.waitForSelector('#screen[data-frame="1"]', {state: 'attached', timeout: 60000});
       first.push(seconds(from));
-      await page.waitForSelector('body[data-state="running"]', {state: 'attached', timeout: 60000});
-      const running = process.hrtime.bigint();
-      await page.waitForSelector('body[data-state="ended"]', {state: 'attached', timeout: 120000});
-      show.push(seconds(running));
+      await page.waitForSelector('body[data-state="paused"]', {state: 'attached', timeout: 60000});
+      show.push(await page.evaluate(() => new Promise((resolve) => {
+        const start = performance.now();
+        new MutationObserver(() => {
+          if (document.body.dataset.state === 'ended') resolve((performance.now() - start) / 1000);
+        }).observe(document.body, {attributes: true, attributeFilter: ['data-state']});
+        const speed = document.getElementById('speed');
+        speed.value = '0';
+        speed.dispatchEvent(new Event('change'));
+        document.getElementById('play').click();
+      })));
       await page.close();
     }
     await browser.close();
