@@ -109,6 +109,7 @@ async function display() {
         if (fs.existsSync(`/tmp/.X${number}-lock`)) continue;
         const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '2400x2000x24', '-nolisten', 'tcp', '-noreset'],
                              {stdio: 'ignore'});
+        server.unref();  // never what keeps the tests' process alive; ended at its exit
         for (let i = 0; i < 50 && !fs.existsSync(`/tmp/.X11-unix/X${number}`); ++i) await pause(100);
         if (server.exitCode === null && fs.existsSync(`/tmp/.X11-unix/X${number}`)) {
           process.on('exit', () => server.kill());
@@ -141,6 +142,7 @@ async function webkitContext(options) {
   const scale = String(options.deviceScaleFactor || 1);
   const driver = spawn(which('WebKitWebDriver'), [`--port=${port}`], {
     stdio: 'ignore', env: {...process.env, DISPLAY: name, XDG_CONFIG_HOME: config, GDK_BACKEND: 'x11', GDK_SCALE: scale}});
+  driver.unref();  // a context a failed test left open must not keep the process alive
   const kill = () => driver.kill();
   process.on('exit', kill);
   // One command at a time, in the order they were asked for.
@@ -479,8 +481,15 @@ class ScriptedPage {
 }
 
 // A context as playwright's: pages sharing storage (and so the service worker).
+const openContexts = new Set();
 async function scriptedContext(name, options = {}) {
   const made = await (name === 'firefox' ? firefoxContext : webkitContext)(options);
+  openContexts.add(made);
+  const close = made.close;
+  made.close = async () => {
+    openContexts.delete(made);
+    await close();
+  };
   return {
     async newPage() {
       const page = new ScriptedPage(await made.newDriver(), made);
@@ -515,6 +524,8 @@ async function launch(name = engine) {
       return page;
     },
     async close() {
+      // Those a failed test left open too.
+      for (const context of [...openContexts]) await context.close().catch(() => {});
       for (const browser of Object.values(firefoxes)) await (await browser).close();
       firefoxes = {};
       if (xvfb) (await xvfb).server.kill();
