@@ -109,6 +109,19 @@ void CopyRect(SDL_Surface* target, const std::vector<uint32_t>& source, const SD
                 static_cast<size_t>(r.w) * 4);
 }
 
+// The end of a bare loop's run: its times, then the events it leaves, as the show's run has them.
+Times Finished(Times times, SDL_Window* window) {
+  times.lastUpdate = Now();
+  times.cpu = CpuSeconds();
+  times.frame = MedianFrame();
+  SDL_Event event;
+  for (int i = 0; i < HoldPolls; ++i) SDL_PollEvent(&event);
+  times.end = Now();
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return times;
+}
+
 // fill: the rectangles filled with a value; otherwise copied from a 32-bit image.
 Times RunBare(bool fill) {
   Times times;
@@ -150,14 +163,7 @@ Times RunBare(bool fill) {
     times.groups += 2;
     FrameEnds.push_back(Now());
   }
-  times.lastUpdate = Now();
-  times.cpu = CpuSeconds();
-  times.frame = MedianFrame();
-  for (int i = 0; i < HoldPolls; ++i) SDL_PollEvent(&event);
-  times.end = Now();
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return times;
+  return Finished(times, window);
 }
 
 // palette: an 8-bit picture of the window's size through a palette into the whole surface.
@@ -193,14 +199,7 @@ Times RunPalette() {
     times.groups += 1;
     FrameEnds.push_back(Now());
   }
-  times.lastUpdate = Now();
-  times.cpu = CpuSeconds();
-  times.frame = MedianFrame();
-  for (int i = 0; i < HoldPolls; ++i) SDL_PollEvent(&event);
-  times.end = Now();
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return times;
+  return Finished(times, window);
 }
 
 // A child's processor time, user and system.
