@@ -120,6 +120,9 @@ test('a dropped file is checked at once; the report names it in English; the sam
   await page.screenshot({path: path.join(shots, 'report-english.png')});
   await page.click('#error-ok');
   await page.click('#samples');
+  // The frame number may still be the stopped show's for a moment: the table clearing is the
+  // sign that the samples came back.
+  await page.waitForFunction(() => !document.querySelector('#file-table tr.refused'));
   await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frame) > 5);
   assert.strictEqual(await page.textContent('#report'), '');
   assert.ok(!(await page.isVisible('#report')));
