@@ -1,13 +1,25 @@
 #include "kit/animation.h"
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 #include <new>
-#include <system_error>
 
 #include "files/cores.h"
 #include "kit/exit_codes.h"
 #include "pictures/pictures.h"
+
+namespace {
+
+// Each encoder keeps a frame's filtered rows and its deflated bytes, 6 bytes a pixel, or libwebp's
+// buffers, some 13: as many as 1 GB holds, at least one.
+unsigned Encoders(AnimationFormat format, const Framing& framing) {
+  const double perEncoder =
+      (format == AnimationFormat::Png ? 6.0 : 13.0) * framing.width * framing.height;
+  const unsigned fitting = static_cast<unsigned>(std::max(1.0, 1073741824.0 / perEncoder));
+  return std::min({files::UsableCores(), 16u, fitting});
+}
+
+}  // namespace
 
 AnimationFeed::AnimationFeed(AnimationFormat format, Output& out, const Framing& framing, int width,
                              int height, long frames, long fps, long every)
@@ -18,89 +30,31 @@ AnimationFeed::AnimationFeed(AnimationFormat format, Output& out, const Framing&
       height_(height),
       frames_(frames),
       delayNumerator_(static_cast<uint16_t>(every)),
-      delayDenominator_(static_cast<uint16_t>(fps)) {
-  // Each encoder keeps a frame's filtered rows and its deflated bytes, 6 bytes a pixel, or
-  // libwebp's buffers, some 13: as many as 1 GB holds, at least one.
-  const double perEncoder =
-      (format == AnimationFormat::Png ? 6.0 : 13.0) * framing.width * framing.height;
-  const unsigned fitting = static_cast<unsigned>(std::max(1.0, 1073741824.0 / perEncoder));
-  const unsigned count = std::min({files::UsableCores(), 16u, fitting});
-  slots_ = count * 2;
-  for (unsigned i = 0; i < count; ++i) {
-    try {
-      threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-}
-
-AnimationFeed::~AnimationFeed() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
+      delayDenominator_(static_cast<uint16_t>(fps)),
+      queue_(Encoders(format, framing), std::numeric_limits<size_t>::max(),
+             {[this](Frame& frame) { return Encode(frame); },
+              [this](Frame& frame) { return Write(frame); }}) {}
 
 bool AnimationFeed::Add(const harness::Canvas& image) {
-  Job job;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    roomy_.wait(lock, [&] {
-      return failure_ || threads_.empty() || jobs_.size() + busy_ + done_.size() < slots_;
-    });
-    if (failure_) return false;
-    job.index = handed_++;
-    if (!spare_.empty()) {
-      job.pixels = std::move(spare_.back());
-      spare_.pop_back();
-    }
-  }
+  if (failure_) return false;
+  Frame frame = queue_.Recycled();
   try {
-    job.pixels.assign(image.pixels, image.pixels + static_cast<size_t>(width_) * height_);
+    frame.pixels.assign(image.pixels, image.pixels + static_cast<size_t>(width_) * height_);
   } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> lock(mutex_);
     Fail(ExitOutOfResources, "out of memory");
     return false;
   }
-  if (threads_.empty()) {
-    Encode(job);
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !failure_;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  jobs_.push_back(std::move(job));
-  ready_.notify_one();
-  return true;
+  return queue_.Add(std::move(frame)) && !failure_;
 }
 
-void AnimationFeed::Work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [&] { return !jobs_.empty() || closed_; });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-      ++busy_;
-    }
-    Encode(job);
-  }
-}
-
-void AnimationFeed::Encode(Job& job) {
-  std::vector<uint8_t> deflated;
-  bool ok = true;
+bool AnimationFeed::Encode(Frame& frame) {
   try {
-    const harness::Canvas image{job.pixels.data(), width_, height_};
+    const harness::Canvas image{frame.pixels.data(), width_, height_};
     if (format_ == AnimationFormat::Png) {
       DeflateAnimatedPngFrame(
           framing_.width, framing_.height,
           [&](int row, uint8_t* rgb) { FramedRgbRows(image, framing_, row, row + 1, rgb); },
-          deflated);
+          frame.encoded);
     } else {
 #ifdef ZELVANE_WEBP
       EncodeAnimatedWebpFrame(
@@ -108,25 +62,18 @@ void AnimationFeed::Encode(Job& job) {
           [&](int row, uint32_t* pixels) {
             FramedPixelRows(image, framing_, row, row + 1, pixels);
           },
-          deflated);
+          frame.encoded);
 #endif
     }
   } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!threads_.empty()) --busy_;
-  if (spare_.size() < slots_) spare_.push_back(std::move(job.pixels));
-  if (!ok) {
     Fail(ExitOutOfResources, "out of memory");
-  } else if (!failure_) {
-    done_.emplace(job.index, std::move(deflated));
-    WriteReady();
+    return false;
   }
-  roomy_.notify_all();
+  return true;
 }
 
-void AnimationFeed::WriteReady() {
+bool AnimationFeed::Write(const Frame& frame) {
+  if (failure_) return false;
   std::string error;
   if (!started_) {
     std::vector<uint8_t> start;
@@ -136,44 +83,38 @@ void AnimationFeed::WriteReady() {
     else
       start = AnimatedWebpStart(framing_.width, framing_.height, 0);
 #endif
-    if (!out_.Write(start.data(), start.size(), error)) return Fail(ExitCannotWrite, error);
+    if (!out_.Write(start.data(), start.size(), error)) {
+      Fail(ExitCannotWrite, error);
+      return false;
+    }
     size_ += start.size();
     started_ = true;
   }
-  for (auto next = done_.find(written_); next != done_.end(); next = done_.find(written_)) {
-    if (format_ == AnimationFormat::Png)
-      AnimatedPngFrame(static_cast<uint32_t>(written_), sequence_, framing_.width, framing_.height,
-                       delayNumerator_, delayDenominator_, next->second, chunks_);
+  if (format_ == AnimationFormat::Png)
+    AnimatedPngFrame(static_cast<uint32_t>(written_), sequence_, framing_.width, framing_.height,
+                     delayNumerator_, delayDenominator_, frame.encoded, chunks_);
 #ifdef ZELVANE_WEBP
-    else
-      AnimatedWebpFrame(framing_.width, framing_.height,
-                        static_cast<uint32_t>(1000 * delayNumerator_ / delayDenominator_),
-                        next->second, chunks_);
+  else
+    AnimatedWebpFrame(framing_.width, framing_.height,
+                      static_cast<uint32_t>(1000 * delayNumerator_ / delayDenominator_),
+                      frame.encoded, chunks_);
 #endif
-    done_.erase(next);
-    if (!out_.Write(chunks_.data(), chunks_.size(), error)) return Fail(ExitCannotWrite, error);
-    size_ += chunks_.size();
-    ++written_;
+  if (!out_.Write(chunks_.data(), chunks_.size(), error)) {
+    Fail(ExitCannotWrite, error);
+    return false;
   }
+  size_ += chunks_.size();
+  ++written_;
+  return true;
 }
 
 void AnimationFeed::Fail(int code, const std::string& line) {
-  if (failure_) return;
-  failure_ = code;
-  error_ = line;
-  done_.clear();
-  roomy_.notify_all();
+  int none = 0;
+  if (failure_.compare_exchange_strong(none, code)) error_ = line;
 }
 
 int AnimationFeed::Finish(std::string& error) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& t : threads_) t.join();
-  threads_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.Finish();
   if (!failure_ && written_ == 0) return 0;
   if (!failure_ && format_ == AnimationFormat::Png) {
     const std::vector<uint8_t> end = AnimatedPngEnd();

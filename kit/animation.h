@@ -5,15 +5,12 @@
 // animation encoder runs on one core: 43 s).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
+#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/output.h"
+#include "files/work_queue.h"
 #include "harness/harness.h"
 #include "kit/capture.h"
 
@@ -25,7 +22,6 @@ class AnimationFeed {
   // seconds.
   AnimationFeed(AnimationFormat format, Output& out, const Framing& framing, int width, int height,
                 long frames, long fps, long every);
-  ~AnimationFeed();
   AnimationFeed(const AnimationFeed&) = delete;
   AnimationFeed& operator=(const AnimationFeed&) = delete;
 
@@ -36,14 +32,14 @@ class AnimationFeed {
   int Finish(std::string& error);
 
  private:
-  struct Job {
-    long index = 0;
-    std::vector<uint32_t> pixels;
+  struct Frame {
+    std::vector<uint32_t> pixels;  // the view's image
+    std::vector<uint8_t> encoded;  // deflated, or encoded by libwebp
   };
-  void Work();
-  void Encode(Job& job);
-  // Writes the deflated frames that come next; under the lock.
-  void WriteReady();
+  bool Encode(Frame& frame);
+  // Writes the frame that comes next (the file's start before the first).
+  bool Write(const Frame& frame);
+  // From any thread; the first failure is kept.
   void Fail(int code, const std::string& line);
 
   const AnimationFormat format_;
@@ -52,18 +48,14 @@ class AnimationFeed {
   const int width_, height_;
   const long frames_;
   const uint16_t delayNumerator_, delayDenominator_;
-  std::mutex mutex_;
-  std::condition_variable ready_, roomy_;
-  std::deque<Job> jobs_;
-  std::vector<std::vector<uint32_t>> spare_;
-  std::map<long, std::vector<uint8_t>> done_;
-  std::vector<std::thread> threads_;
-  size_t slots_ = 2;
-  long handed_ = 0, written_ = 0, busy_ = 0;
+  // Written by the frames' in-order steps, one at a time.
+  long written_ = 0;
   uint32_t sequence_ = 0;
   uint64_t size_ = 0;  // bytes written
   std::vector<uint8_t> chunks_;
-  bool closed_ = false, started_ = false;
-  int failure_ = 0;
-  std::string error_;
+  bool started_ = false;
+  std::atomic<int> failure_{0};
+  std::string error_;  // set by the thread that set failure_, read once the queue is finished
+  // Last, so that its workers end before what they use goes.
+  files::WorkQueue<Frame> queue_;
 };

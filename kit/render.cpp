@@ -1,17 +1,16 @@
 // render: the window image after each chosen frame, one PNG picture per frame.
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/cores.h"
 #include "files/progress.h"
+#include "files/work_queue.h"
 #include "harness/show_files.h"
 #include "harness/window_image.h"
 #include "kit/capture.h"
@@ -42,78 +41,40 @@ constexpr KitOption RenderOptions[] = {
 // held to a budget.
 class PngWriters {
  public:
-  PngWriters() {
-    // Each encoder keeps at most some 32 MB: a picture's filtered rows and their deflated bytes
-    // (pictures/paletted_png.cpp).
-    const unsigned count = std::min(files::UsableCores(), 16u);
-    queued_ = count;
-    // As many as the system gives; with none the pictures are encoded on the show's thread.
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  ~PngWriters() { Finish(); }
+  // Each encoder keeps at most some 32 MB: a picture's filtered rows and their deflated bytes
+  // (pictures/paletted_png.cpp).
+  PngWriters()
+      : queue_(std::min(files::UsableCores(), 16u), Budget,
+               {[this](Job& job) { return Write(job); }, {}}) {}
 
   // Queues a picture; false once any picture has failed (the reason is printed).
   bool Add(std::string path, harness::IndexedWindow& image, const Framing& framing) {
-    Job job;
+    // A picture written before lends its index buffer: no fresh pages to fault in for each frame.
+    Job job = queue_.Recycled();
     job.path = std::move(path);
     job.width = image.width;
     job.height = image.height;
     job.framing = framing;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!spare_.empty()) {
-        job.indexed.indices = std::move(spare_.back());
-        spare_.pop_back();
-      }
-    }
     const bool margins = FramingHasMargins(image.width, image.height, framing);
     job.paletted = TakeIndices(image, margins, job.indexed);
     if (!job.paletted) {
       const harness::Canvas pixels = WindowPixels(image);
       job.paletted = IndexColours(pixels, margins, job.indexed);
       if (!job.paletted) {
-        job.indexed.indices = {};
+        job.indexed.indices = std::vector<uint8_t>();
         job.pixels.assign(pixels.pixels,
                           pixels.pixels + static_cast<size_t>(image.width) * image.height);
       }
     }
     const size_t size = job.Size();
-    if (threads_.empty()) {
-      held_ += size;
-      Write(job);
-      return !failed_;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    roomy_.wait(lock, [&] {
-      return held_ == 0 || (held_ + size <= Budget && jobs_.size() < queued_) || failed_;
-    });
-    if (failed_) return false;
-    held_ += size;
-    jobs_.push_back(std::move(job));
-    ready_.notify_one();
-    return true;
+    return queue_.Add(std::move(job), size);
   }
 
   // 0, or the exit code of the first failure.
-  int FailureCode() const { return failureCode_; }
+  int FailureCode() const { return failure_; }
 
   // Waits for every queued picture; false when any failed.
-  bool Finish() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-    return !failed_;
-  }
+  bool Finish() { return queue_.Finish(); }
 
  private:
   struct Job {
@@ -126,26 +87,7 @@ class PngWriters {
     size_t Size() const { return indexed.indices.size() + pixels.size() * 4; }
   };
 
-  void Work() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return !jobs_.empty() || closed_; });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        if (failed_) {
-          held_ -= job.Size();
-          roomy_.notify_one();
-          continue;
-        }
-      }
-      Write(job);
-    }
-  }
-
-  void Write(Job& job) {
+  bool Write(Job& job) {
     std::string error;
     int code = 0;
     try {
@@ -159,31 +101,22 @@ class PngWriters {
       error = "out of memory";
       code = ExitOutOfResources;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    held_ -= job.Size();
-    if (spare_.size() <= queued_) spare_.push_back(std::move(job.indexed.indices));
-    roomy_.notify_one();
-    if (code != 0 && !failed_) {
-      failed_ = true;
-      failureCode_ = code;
+    job.pixels = std::vector<uint32_t>();
+    if (code == 0) return true;
+    int none = 0;
+    if (failure_.compare_exchange_strong(none, code)) {
       if (code == ExitOutOfResources)
         ReportOutOfMemory("render");
       else
         KitError("render", error, code);
-      roomy_.notify_all();
     }
+    return false;
   }
 
-  std::mutex mutex_;
-  std::condition_variable ready_, roomy_;
-  std::deque<Job> jobs_;
-  std::vector<std::thread> threads_;
-  // Index buffers of written pictures, for the next: no fresh pages to fault in for each frame.
-  std::vector<std::vector<uint8_t>> spare_;
   static constexpr size_t Budget = size_t{512} << 20;
-  size_t held_ = 0, queued_ = 2;
-  bool closed_ = false, failed_ = false;
-  int failureCode_ = 0;
+  std::atomic<int> failure_{0};
+  // Last, so that its workers end before what they use goes.
+  files::WorkQueue<Job> queue_;
 };
 
 int Render(const KitArguments& line) {

@@ -701,11 +701,12 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
   } cases[] = {
       // No worker threads: the pictures are encoded on the show's own thread.
       {{"render", "frames", "--to", "12"}, 0, ""},
+      {{"record", "v.apng", "--to", "12"}, 0, ""},
       {{"frame", "3", "f.png"}, 0, ""},
       {{"record", "v.mkv", "--to", "3"}, ExitOutOfResources, "cannot start ffmpeg"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
     KitLaunch launch;
     launch.program = kit.string();
     launch.arguments = c.arguments;
@@ -726,6 +727,13 @@ TEST_F(KitRobustness, TooFewProcessesMeanFewerThreadsOrOneLine) {
         std::snprintf(name, sizeof name, "frames/frame-%04d.png", n);
         EXPECT_TRUE(fs::exists(name)) << name;
       }
+    }
+    if (c.arguments[1] == "v.apng") {
+      // The very bytes its encoders on every core give.
+      KitLaunch threaded;
+      threaded.arguments = {"record", "threaded.apng", "--to", "12"};
+      ASSERT_EQ(RunKit(threaded).code, 0);
+      EXPECT_SAME_BYTES(ReadText("v.apng"), ReadText("threaded.apng"));
     }
     EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
   }
