@@ -40,11 +40,8 @@ std::optional<int> ReadFraming(const KitArguments& line, Framing& framing) {
   const long scale = line.Has("--scale") ? line.Number("--scale") : 0;
   const char* fitText = line.Has("--fit") ? line.Text("--fit") : nullptr;
   framing = Framing{};
-  if (viewText) {
-    if (!harness::ViewNamed(viewText, framing.view))
-      return KitError(command, std::string("--view must be window or show, not '") + viewText + "'",
-                      ExitUsage);
-  }
+  // The reader has refused any word but the views' names (ViewOption).
+  if (viewText) harness::ViewNamed(viewText, framing.view);
   if (mosaic) {
     if (framing.view == harness::View::Show)
       return KitError(command, "--mosaic and --view show do not go together", ExitUsage);

@@ -48,16 +48,11 @@ const std::string PlayAbout = std::string(
 int Play(const KitArguments& line) {
   const char* command = "play";
   player::Settings settings;
-  const std::string view = line.Text("--view") ? line.Text("--view") : "window";
-  harness::View shown = harness::View::Window;
-  const std::string scaling = line.Text("--scaling") ? line.Text("--scaling") : "";
-  if (!harness::ViewNamed(view, shown))
-    return KitError(command, "--view is window or show, not '" + view + "'", ExitUsage);
-  if (!scaling.empty() && scaling != "whole" && scaling != "sharp")
-    return KitError(command, "--scaling is whole or sharp, not '" + scaling + "'", ExitUsage);
-  settings.view = shown;
-  if (!scaling.empty())
-    settings.scaling = scaling == "sharp" ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
+  // The reader has refused any word but the table's choices.
+  if (const char* view = line.Text("--view")) harness::ViewNamed(view, settings.view);
+  if (const char* scaling = line.Text("--scaling"))
+    settings.scaling =
+        std::strcmp(scaling, "sharp") == 0 ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   settings.fps = line.Number("--fps");
   settings.from = line.Number("--from");
   settings.scale = static_cast<int>(line.Number("--scale"));

@@ -566,6 +566,22 @@ TEST_F(PlayWithoutAWindow, HelpAndRefusedOptions) {
   EXPECT_EQ(help.out.rfind("Usage: zelvane-kit play", 0), 0u) << help.out;
   for (const char* bad : {"--fps -1", "--fps 1001", "--scale 0", "--window"})
     EXPECT_EQ(RunKitWords(std::string("play ") + bad).code, 2) << bad;
+  // Words the option table does not list are refused by the reader, before play looks at them.
+  const struct {
+    const char* arguments;
+    const char* line;
+  } words[] = {
+      {"--view all", "--view must be window or show, not 'all'"},
+      {"--view=shows", "--view must be window or show, not 'shows'; did you mean 'show'?"},
+      {"--scaling smooth", "--scaling must be whole or sharp, not 'smooth'"},
+      {"--scaling Sharp", "--scaling must be whole or sharp, not 'Sharp'; did you mean 'sharp'?"},
+  };
+  for (const auto& c : words) {
+    SCOPED_TRACE(c.arguments);
+    const KitResult run = RunKitWords(std::string("play ") + c.arguments);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, std::string("zelvane-kit play: ") + c.line + "\n");
+  }
 }
 
 // SDL2 and what it brings (X11, Wayland, sound, the session bus) come only with a window.
