@@ -68,10 +68,15 @@ void Close(Window* window);
 void Present(Window* window, const Picture& picture, Scaling scaling);
 
 // Waits up to `milliseconds` (0: only looks) for the next event; false when none came. Drawing
-// the kept picture again after a resize or an expose happens in here. In a browser it only looks
-// whatever `milliseconds` says (a page cannot wait in a call; its own loop paces it), and the page
-// places the picture anew by itself when the window changes.
+// the kept picture again after a resize or an expose happens in here. In a browser the module
+// sleeps while it waits (Asyncify), a wait ends early when the page has something for it, and a
+// look gives the page a turn now and then (a page's own work and refreshes happen in those).
 bool NextEvent(Window* window, Event& event, int milliseconds);
+
+// Whether the screen has shown the picture presented last: where it shows every picture as it
+// is presented, always; in a browser, once the page has refreshed since. A player going faster
+// than the screen presents only then.
+bool Refreshed(const Window* window);
 
 // Draws the kept picture again, scaled so (as Present does from then on).
 void SetScaling(Window* window, Scaling scaling);

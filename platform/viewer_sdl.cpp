@@ -442,6 +442,10 @@ void SetFullscreen(Window* window, bool on) {
   Draw(w);
 }
 
+bool Refreshed(const Window*) {
+  return true;
+}
+
 bool IsFullscreen(const Window* window) {
   return window->fullscreen;
 }

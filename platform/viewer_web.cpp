@@ -3,8 +3,10 @@
 // in it. The window's inside is that element's width and, out of full screen, the browser
 // window's height less what the element's neighbours in the page's flow take (the page's title
 // line and controls), so that nothing lies over the picture. Keys, clicks and pointer moves queue
-// up in the page until NextEvent takes them; a waiting NextEvent is impossible in a browser, so it
-// only looks.
+// up in the page until NextEvent takes them. A browser cannot wait in a call: a NextEvent that
+// waits puts the module to sleep (Asyncify) until an event comes, the page wakes it
+// (Module.zelvaneWake) or the time is up, and one that only looks gives the page a turn after a
+// few milliseconds of work, so that it keeps refreshing and taking input while the show runs.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -36,15 +38,25 @@ EM_JS(int, ViewerOpen, (const char* title), {
   if (!canvas || !canvas.parentElement) return 0;
   const stage = canvas.parentElement;
   const v = {canvas, stage, context: canvas.getContext('2d', {alpha: false}), events: [],
-             undo: []};
+             undo: [], wake: null, refreshed: true, refreshedAt: performance.now(), turns: [],
+             channel: new MessageChannel()};
   Module.zelvaneViewer = v;
+  Module.zelvaneWake = () => { if (v.wake) v.wake(); };
+  v.channel.port1.onmessage = () => v.turns.shift()();
+  const refresh = (now) => {
+    v.refreshed = true;
+    v.refreshedAt = now;
+    if (Module.zelvaneViewer === v) requestAnimationFrame(refresh);
+  };
+  requestAnimationFrame(refresh);
   if (title) document.title = UTF8ToString(title);
   const queue = (event) => {
     const last = v.events[v.events.length - 1];
     if (event[0] === 2 && last && last[0] === 2) v.events.pop();  // moves: only the latest
     v.events.push(event);
     if (v.events.length > 256) v.events.shift();
-    return Module.zelvaneInput ? Module.zelvaneInput() : false;
+    Module.zelvaneWake();
+    return Module.zelvaneInput ? Module.zelvaneInput(event) : false;
   };
   const names = {' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up',
                  ArrowDown: 'Down'};
@@ -69,8 +81,14 @@ EM_JS(int, ViewerOpen, (const char* title), {
     target.addEventListener(name, handler);
     v.undo.push(() => target.removeEventListener(name, handler));
   };
+  // A browser that left full screen on an Escape of its own may still hand that Escape on.
+  let leftFullscreenAt = -Infinity;
+  listen(document, 'fullscreenchange', () => {
+    if (!document.fullscreenElement) leftFullscreenAt = performance.now();
+  });
   listen(document, 'keydown', (e) => {
     if (taken(e)) return;
+    if (e.key === 'Escape' && performance.now() - leftFullscreenAt < 500) return;
     if (queue([0, nameOf(e.key), e.altKey ? 1 : 0, e.repeat ? 1 : 0, 0, 0])) e.preventDefault();
   });
   listen(canvas, 'pointerdown', (e) => queue([1, 0, 0, 0, ...where(e)]));
@@ -90,6 +108,7 @@ EM_JS(void, ViewerClose, (), {
   if (!v) return;
   for (const undo of v.undo) undo();
   delete Module.zelvaneViewer;
+  delete Module.zelvaneWake;
 });
 
 // The window's inside in CSS pixels, and device pixels per CSS pixel.
@@ -119,6 +138,42 @@ EM_JS(void, ViewerDraw, (const uint8_t* rgba, int width, int height), {
   }
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   v.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  v.refreshed = false;
+});
+
+EM_JS(int, ViewerRefreshed, (), {
+  const v = Module.zelvaneViewer;
+  return !v || v.refreshed ? 1 : 0;
+});
+
+// Sleeps until an event comes, the page wakes the module or `milliseconds` have passed.
+EM_JS(void, ViewerWait, (int milliseconds), {
+  return Asyncify.handleSleep((wakeUp) => {
+    const v = Module.zelvaneViewer;
+    let timer = 0;
+    const done = () => {
+      clearTimeout(timer);
+      if (v.wake === done) v.wake = null;
+      wakeUp();
+    };
+    v.wake = done;
+    timer = setTimeout(done, milliseconds);
+  });
+});
+
+// Sleeps for a turn of the page's event loop. Firefox holds its refreshes back while posted
+// messages keep coming: a refresh owed for longer than a frame and a half is waited for, so that
+// frames are drawn on the way in every engine (a hidden page has none to wait for).
+EM_JS(void, ViewerTurn, (), {
+  return Asyncify.handleSleep((wakeUp) => {
+    const v = Module.zelvaneViewer;
+    if (performance.now() - v.refreshedAt > 25 && document.visibilityState === 'visible') {
+      requestAnimationFrame(() => wakeUp());
+    } else {
+      v.turns.push(wakeUp);
+      v.channel.port2.postMessage(0);
+    }
+  });
 });
 
 EM_JS(void, ViewerSize, (double width, double height), {
@@ -159,6 +214,10 @@ namespace viewer {
 namespace {
 
 Window* Opened = nullptr;
+double LastTurn = 0;  // when the page last had a turn (emscripten_get_now)
+
+// Work longer than this without a turn for the page, and it stops answering.
+constexpr double TurnEvery = 8;
 
 struct Area {
   double width = 0, height = 0, ratio = 1;
@@ -276,7 +335,9 @@ void Present(Window* window, const Picture& picture, Scaling scaling) {
   Fit(w);
 }
 
-bool NextEvent(Window*, Event& event, int) {
+namespace {
+
+bool Take(Event& event) {
   int values[6] = {};
   char key[16] = {};
   if (!ViewerTake(values, key, sizeof key)) return false;
@@ -288,6 +349,25 @@ bool NextEvent(Window*, Event& event, int) {
   event.x = values[4];
   event.y = values[5];
   return true;
+}
+
+}  // namespace
+
+bool NextEvent(Window*, Event& event, int milliseconds) {
+  if (Take(event)) return true;
+  if (milliseconds > 0) {
+    ViewerWait(milliseconds);
+  } else if (emscripten_get_now() - LastTurn >= TurnEvery) {
+    ViewerTurn();
+  } else {
+    return false;
+  }
+  LastTurn = emscripten_get_now();
+  return Take(event);
+}
+
+bool Refreshed(const Window*) {
+  return ViewerRefreshed() != 0;
 }
 
 void SetScaling(Window* window, Scaling scaling) {

@@ -287,6 +287,10 @@ void SetFullscreen(Window* window, bool on) {
   InvalidateRect(w.window, nullptr, FALSE);
 }
 
+bool Refreshed(const Window*) {
+  return true;
+}
+
 bool IsFullscreen(const Window* window) {
   return window->fullscreen;
 }

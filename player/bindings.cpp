@@ -144,6 +144,14 @@ std::string InputsOf(Action action, Where where) {
   return "";
 }
 
+std::string BoundInputs(Where where) {
+  std::string text;
+  for (const Binding& b : Bindings)
+    if ((where == Where::Page ? b.page : b.window) != Action::None)
+      text += std::string(b.input) + "\n";
+  return text;
+}
+
 const char* ActionName(Action action) {
   return WordsOf(action).name;
 }

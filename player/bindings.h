@@ -39,6 +39,9 @@ std::string KeyLines(Where where);
 // none.
 std::string InputsOf(Action action, Where where);
 
+// The inputs bound there, as the table names them ("Space", "Alt+Enter", "click"), one a line.
+std::string BoundInputs(Where where);
+
 // The action's name for the page ("pause", "step-on", ...).
 const char* ActionName(Action action);
 

@@ -27,22 +27,48 @@ class Session {
   Session(const Settings& settings, viewer::Window* window)
       : settings_(settings),
         window_(window),
-        period_(settings.fps > 0 ? std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(1.0 / settings.fps))
-                                 : Clock::duration::zero()),
-        restartAt_(std::max(1L, settings.from)) {}
+        view_(settings.view),
+        restartAt_(std::max(1L, settings.from)),
+        paused_(settings.paused) {
+    SetPace(static_cast<double>(settings.fps));
+  }
 
   // Before each run of the show: the first frame it shows goes on screen at once.
   void BeginRun() {
     start_ = restartAt_ > 0 ? restartAt_ : 1;
+    goingTo_ = start_;
     restartAt_ = 0;
+    at_ = waiting_ = 0;
+    ended_ = false;
+    failed_ = nullptr;
     showNow_ = true;
     firstOfRun_ = true;
     times_.clear();
     numbers_.clear();
+    if (settings_.beforeRun) settings_.beforeRun(start_);
+    if (start_ > 1) Tell(true);
   }
 
-  bool Wanted(long number) const { return number >= start_; }
+  // Frames before the one wanted run unseen; what comes meanwhile is taken (a page gets its
+  // turns in here), and a jump further on is taken on the way.
+  bool Wanted(long number) {
+    at_ = number;
+    if (number >= start_) return true;
+    TakeWaiting();
+    if (quit_ || restartAt_ > 0) return true;  // shown at once, which ends the run
+    if (number >= start_) return true;
+    if (settings_.told && Clock::now() - toldAt_ > std::chrono::milliseconds(25)) Tell(false);
+    return false;
+  }
+
+  // A frame nobody would see is not composed: one going faster than the screen shows (the
+  // viewer says whether it has shown the last one yet); the rest are.
+  bool Composes(long number) {
+    if (quit_ || restartAt_ > 0 || number < start_) return false;
+    return showNow_ || paused_ || number >= ShowFrameCount || Clock::now() < deadline_ ||
+           viewer::Refreshed(window_);
+  }
+
   bool Quit() const { return quit_; }
   bool Restart() const { return restartAt_ > 0; }
 
@@ -50,15 +76,27 @@ class Session {
   bool Shown(const harness::FrameShown& frame) {
     // What came meanwhile, even when the frame is due at once (as fast as it goes, late).
     TakeWaiting();
+    if (!frame.window.pixels) return !quit_ && restartAt_ == 0;
+    waiting_ = frame.number;
     for (;;) {
       if (quit_ || restartAt_ > 0) return false;
+      if (frame.number < start_) return true;  // a jump further on came meanwhile
       const Clock::time_point now = Clock::now();
       if (showNow_ || (!paused_ && now >= deadline_)) break;
       Wait(paused_ ? Clock::time_point::max() : deadline_);
     }
+    waiting_ = 0;
     showNow_ = false;
+    goingTo_ = 0;
     Show(frame);
     if (!frame.closing) return true;
+    if (settings_.stays) {
+      // A page's closing picture stays until an input starts the show again.
+      ended_ = true;
+      Tell(true);
+      while (!quit_ && restartAt_ == 0) Wait(Clock::time_point::max());
+      return false;
+    }
     // The closing picture stays a moment (while paused, as long as the pause), then the player
     // ends or starts again.
     deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -72,6 +110,15 @@ class Session {
         quit_ = true;
     }
     return false;
+  }
+
+  // A page's run that failed: its report stays until an input starts the show again.
+  void Failed(const harness::Outcome& outcome) {
+    ended_ = true;
+    failed_ = &outcome;
+    goingTo_ = 0;
+    Tell(true);
+    while (!quit_ && restartAt_ == 0) Wait(Clock::time_point::max());
   }
 
   Pace MeasuredPace() const {
@@ -94,19 +141,17 @@ class Session {
   harness::Canvas Canvas() { return images_[composing_].AsCanvas(); }
 
  private:
+  void SetPace(double fps) {
+    period_ = fps > 0 && fps < 1e12 ? std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(1.0 / fps))
+                                    : Clock::duration::zero();
+  }
+
   void Show(const harness::FrameShown& frame) {
-    const harness::Canvas& image = frame.window;
-    viewer::Picture picture;
-    picture.rgb = image.pixels;
-    picture.stride = static_cast<size_t>(image.width);
-    picture.stays = true;
-    // The show's own picture is the window's top-left part.
-    const harness::ViewSize size = harness::SizeOf(settings_.view);
-    picture.width = size.width;
-    picture.height = size.height;
-    viewer::Present(window_, picture, ScalingNow());
+    shownImage_ = frame.window;
+    Present();
     // The next frame goes into the other image: the viewer may draw this one again meanwhile.
-    if (image.pixels == images_[composing_].pixels.data()) composing_ ^= 1;
+    if (frame.window.pixels == images_[composing_].pixels.data()) composing_ ^= 1;
     const Clock::time_point now = Clock::now();
     // A run's first frame goes up at once, while the window opens (mapped, placed, given its
     // surfaces): the pace counts from the next one, due a period later.
@@ -123,7 +168,21 @@ class Session {
     // hurry; otherwise each frame is due one period after the one before.
     deadline_ += period_;
     if (deadline_ < now || deadline_ > now + period_) deadline_ = now + period_;
-    Title(frame.closing);
+    presented_ = true;
+    Tell(frame.closing);
+  }
+
+  // The window image on screen, in the view shown: the show's own picture is its top-left part.
+  void Present() {
+    if (!shownImage_.pixels) return;
+    viewer::Picture picture;
+    picture.rgb = shownImage_.pixels;
+    picture.stride = static_cast<size_t>(shownImage_.width);
+    picture.stays = true;
+    const harness::ViewSize size = harness::SizeOf(view_);
+    picture.width = size.width;
+    picture.height = size.height;
+    viewer::Present(window_, picture, ScalingNow());
   }
 
   viewer::Scaling ScalingNow() const {
@@ -131,7 +190,40 @@ class Session {
     return viewer::IsFullscreen(window_) ? viewer::Scaling::Sharp : viewer::Scaling::Whole;
   }
 
+  // The frame the player is on its way to: a run's or a jump's, else the one on screen.
+  long Pending() const {
+    return restartAt_ > 0 ? restartAt_ : goingTo_ > 0 ? goingTo_ : onScreen_;
+  }
+
+  void Tell(bool now) {
+    if (!settings_.told) {
+      Title(now);
+      return;
+    }
+    State state;
+    state.frame = onScreen_;
+    state.at = at_;
+    state.paused = paused_;
+    state.presented = presented_;
+    presented_ = false;
+    state.window = shownImage_;
+    state.outcome = failed_;
+    if (failed_)
+      state.kind = State::Failed;
+    else if (ended_)
+      state.kind = State::Ended;
+    else if (Pending() != onScreen_) {
+      state.kind = State::Seeking;
+      state.target = Pending();
+    } else {
+      state.kind = paused_ ? State::Paused : State::Playing;
+    }
+    toldAt_ = Clock::now();
+    settings_.told(state);
+  }
+
   void Title(bool now) {
+    if (!settings_.title) return;
     const Clock::time_point time = Clock::now();
     if (!now && !paused_ && time - titled_ < std::chrono::milliseconds(100)) return;
     titled_ = time;
@@ -140,7 +232,16 @@ class Session {
     viewer::SetTitle(window_, title.c_str());
   }
 
+  // A page's commands first, then the viewer's events; true when one did anything.
+  bool TakeCommands() {
+    bool took = false;
+    Command command;
+    while (!quit_ && settings_.commands && settings_.commands(command)) took |= Apply(command);
+    return took;
+  }
+
   void TakeWaiting() {
+    TakeCommands();
     viewer::Event event;
     while (!quit_ && viewer::NextEvent(window_, event, 0)) Handle(event);
   }
@@ -148,6 +249,7 @@ class Session {
   // Takes the viewer's events until `until`; returns after the first that changed anything.
   void Wait(Clock::time_point until) {
     for (;;) {
+      if (TakeCommands()) return;
       const Clock::time_point now = Clock::now();
       if (now >= until) return;
       // The event wait sleeps while far off; the last millisecond is polled for a steady pace.
@@ -180,9 +282,79 @@ class Session {
       quit_ = true;
       return true;
     }
-    const Action action = ActionOf(event, Where::Window);
+    return Act(ActionOf(event, settings_.where));
+  }
+
+  bool Apply(const Command& command) {
+    switch (command.kind) {
+      case Command::Act:
+        return Act(command.action);
+      case Command::Seek:
+        Seek(command.frame);
+        break;
+      case Command::Pace:
+        SetPace(command.fps);
+        deadline_ = Clock::now();
+        break;
+      case Command::ShowView:
+        view_ = command.view;
+        Present();
+        break;
+      case Command::Run:
+        paused_ = !command.playing;
+        restartAt_ = Clamped(command.frame);
+        break;
+    }
+    Tell(true);
+    return true;
+  }
+
+  static long Clamped(long frame) { return std::max(1L, std::min(ShowFrameCount, frame)); }
+
+  // On to a frame further on in this run, or the show again from its start up to it.
+  void Seek(long frame) {
+    frame = Clamped(frame);
+    if (!ended_ && restartAt_ == 0 && (frame > at_ || frame == waiting_)) {
+      start_ = goingTo_ = frame;
+      showNow_ = true;
+    } else {
+      restartAt_ = frame;
+    }
+  }
+
+  bool Act(Action action) {
     if (action == Action::None) return false;
     interrupted_ = true;
+    if (ended_) {
+      // After a page's closing picture or failed run: an input that plays starts the show again.
+      switch (action) {
+        case Action::Pause:
+        case Action::Restart:
+          paused_ = false;
+          restartAt_ = 1;
+          break;
+        case Action::StepOn:
+          if (!failed_) {
+            paused_ = true;
+            restartAt_ = 1;
+          }
+          break;
+        case Action::StepBack:
+          paused_ = true;
+          if (Pending() > 1) restartAt_ = Pending() - 1;
+          break;
+        default:
+          Do(action);
+          break;
+      }
+    } else {
+      Do(action);
+    }
+    Tell(true);
+    return true;
+  }
+
+  void Do(Action action) {
     switch (action) {
       case Action::Pause:
         paused_ = !paused_;
@@ -190,11 +362,17 @@ class Session {
         break;
       case Action::StepOn:
         paused_ = true;
-        showNow_ = true;
+        // On the way to a frame: to the one after it.
+        if (restartAt_ > 0)
+          restartAt_ = Clamped(restartAt_ + 1);
+        else if (goingTo_ > 0)
+          start_ = goingTo_ = Clamped(goingTo_ + 1);
+        else
+          showNow_ = true;
         break;
       case Action::StepBack:
         paused_ = true;
-        if (onScreen_ > 1) restartAt_ = onScreen_ - 1;
+        if (Pending() > 1) restartAt_ = Pending() - 1;
         break;
       case Action::Restart:
         restartAt_ = 1;
@@ -211,13 +389,19 @@ class Session {
       case Action::Quit:
         quit_ = true;
         break;
-      case Action::None:
       case Action::LeaveOrPause:
+        if (viewer::IsFullscreen(window_))
+          SetFullscreen(false);
+        else
+          paused_ = true;
+        break;
       case Action::LeaveAndPause:
+        if (viewer::IsFullscreen(window_)) SetFullscreen(false);
+        paused_ = true;
+        break;
+      case Action::None:
         break;
     }
-    Title(true);
-    return true;
   }
 
   // Full screen on or off, and the picture on screen scaled as it is there.
@@ -228,13 +412,19 @@ class Session {
 
   const Settings& settings_;
   viewer::Window* window_;
+  harness::View view_;
   bool firstOfRun_ = true;
   Clock::time_point firstShownAt_{};
   double startGap_ = 0;
-  Clock::duration period_;
-  Clock::time_point deadline_{}, titled_{};
-  long start_ = 1, restartAt_ = 0, onScreen_ = 0;
+  Clock::duration period_{};
+  Clock::time_point deadline_{}, titled_{}, toldAt_{};
+  // The first frame shown in this run, the one a run or a jump goes to (0 once shown), the one
+  // to start the next run from (0: no next run), the one on screen, the show's frame now and the
+  // composed one waiting for its turn (0: none).
+  long start_ = 1, goingTo_ = 0, restartAt_ = 0, onScreen_ = 0, at_ = 0, waiting_ = 0;
   bool paused_ = false, showNow_ = false, quit_ = false, interrupted_ = false;
+  bool ended_ = false, presented_ = false;
+  const harness::Outcome* failed_ = nullptr;
   bool pointerSeen_ = false;
   int pointerX_ = 0, pointerY_ = 0;
   std::vector<Clock::time_point> times_;
@@ -243,6 +433,7 @@ class Session {
   harness::WindowImage images_[2] = {harness::ViewImage(harness::View::Window),
                                      harness::ViewImage(harness::View::Window)};
   int composing_ = 0;
+  harness::Canvas shownImage_;
 };
 
 }  // namespace
@@ -256,6 +447,7 @@ Outcome Play(const char* program, const Settings& settings) {
   const harness::ViewSize size = harness::SizeOf(settings.view);
   const int width = size.width, height = size.height;
   viewer::WindowRequest request;
+  request.title = settings.title;
   request.fullscreen = settings.fullscreen;
   request.host = settings.host;
   int scale = std::max(1, settings.scale);
@@ -287,13 +479,15 @@ Outcome Play(const char* program, const Settings& settings) {
   Session session(settings, window);
   harness::FrameObserver observer;
   observer.wants = [&](long number) { return session.Wanted(number); };
+  observer.composes = [&](long number) { return session.Composes(number); };
   observer.canvas = [&] { return session.Canvas(); };
   observer.shown = [&](const harness::FrameShown& frame) { return session.Shown(frame); };
   for (;;) {
     session.BeginRun();
     outcome.show = harness::RunShow({}, observer);
     outcome.code = outcome.show.code;
-    if (outcome.code != 0 || session.Quit() || !session.Restart()) break;
+    if (outcome.code != 0 && settings.stays) session.Failed(outcome.show);
+    if ((outcome.code != 0 && !settings.stays) || session.Quit() || !session.Restart()) break;
   }
   if (settings.reportPace) {
     const Pace pace = session.MeasuredPace();

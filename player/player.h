@@ -4,14 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "harness/harness.h"
 #include "harness/view.h"
 #include "platform/viewer.h"
+#include "player/bindings.h"
 
 namespace player {
+
+// What a page around the player asks of it beside the table's inputs (its buttons, its timeline,
+// its speed, its files).
+struct Command {
+  enum Kind { Act, Seek, Pace, ShowView, Run } kind = Act;
+  Action action = Action::None;                // Act: as the input that does it
+  long frame = 0;                              // Seek, Run: the frame to show
+  double fps = 0;                              // Pace: 0 as fast as it goes
+  harness::View view = harness::View::Window;  // ShowView
+  bool playing = false;                        // Run: from `frame` on, else paused there
+};
+
+// What the player does, as it tells a page (Settings::told).
+struct State {
+  enum Kind { Playing, Paused, Seeking, Ended, Failed } kind = Playing;
+  long frame = 0;         // on screen; 0 before the first
+  long at = 0;            // the show's frame now (while seeking, on its way to `target`)
+  long target = 0;        // Seeking
+  bool paused = false;    // paused, or to be once the frame sought is shown
+  bool presented = false;  // told as `frame` went on screen
+  harness::Canvas window;  // the window image on screen (pixels null before the first)
+  const harness::Outcome* outcome = nullptr;  // Failed: the run's
+};
 
 struct Settings {
   long fps = 60;  // 0: as fast as it goes
@@ -30,6 +55,18 @@ struct Settings {
   // At the end, one line on standard error with the pace as shown from the first frame on screen
   // at the pace (the first of a run goes up at once, as the window opens).
   bool reportPace = false;
+  bool paused = false;                  // starts paused on its first frame
+  const char* title = "Zelvane";        // the window's; null keeps a page's own
+  Where where = Where::Window;          // whose bindings: a page's cannot quit
+  // A page's: after the closing picture or a failed run the player stays, showing it, until an
+  // input starts the show again.
+  bool stays = false;
+  // A page's: its next command (false when none waits), taken with the viewer's events; what
+  // to do before each run of the show (write its files); and what the player does, told after
+  // each frame on screen and each change (instead of the window's title).
+  std::function<bool(Command& command)> commands;
+  std::function<void(long from)> beforeRun;
+  std::function<void(const State& state)> told;
 };
 
 // The exit code when the display goes away while the player runs: the kit's for an output that

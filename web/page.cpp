@@ -1,9 +1,9 @@
-// The page program: what the web page calls in the WebAssembly module. It runs the very same show
-// through the harness, as every other driver does, and waits between frames for the page in its
-// observer (the module sleeps there, through Asyncify, until the page wakes it); it shows the
-// frames in the page's viewer window (platform/viewer_web.cpp), traces the show as the kit does,
-// and makes shapes from pictures with the kit's outline code, which the page uses for shapes made
-// from a typed word.
+// The page program: what the web page calls in the WebAssembly module. It runs the paced player,
+// the very code of the desktop's (player/), in the page's viewer window
+// (platform/viewer_web.cpp): the module sleeps (Asyncify) while the player waits, and the page
+// hands it its commands (buttons, timeline, speed, files) beside the keys the viewer queues. It
+// traces the show as the kit does, and makes shapes from pictures with the kit's outline code,
+// which the page uses for shapes made from a typed word.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -15,78 +15,106 @@
 #include "harness/harness.h"
 #include "harness/trace.h"
 #include "harness/view.h"
-#include "harness/window_image.h"
 #include "outline/outline.h"
 #include "platform/headless.h"
-#include "platform/viewer.h"
 #include "player/bindings.h"
+#include "player/player.h"
 #include "show/show.h"
 
-// Asks the page before each frame whether to draw it: a frame nobody sees need not be composed,
-// as the next one drawn covers the whole window again.
-EM_JS(int, PageWantsFrame, (int frame), { return Module.zelvaneWantsFrame(frame); });
-// After each frame: the page shows it if drawn, then wakes the show with 0 to go on or 1 to end
-// it. Meanwhile the show is suspended (Asyncify), unless the page answers at once.
-EM_JS(int, PageFrameShown, (int frame, int drawn, int closing), {
-  return Asyncify.handleSleep(
-      function(wakeUp) { Module.zelvaneFrameShown(frame, drawn, closing, wakeUp); });
+// The oldest of the page's commands for the player, as numbers: kind, action, frame, fps, view,
+// playing (player::Command); 0 when none waits.
+EM_JS(int, PageCommand, (double* values), {
+  const command = Module.zelvaneCommands && Module.zelvaneCommands.shift();
+  if (!command) return 0;
+  for (let i = 0; i < 6; ++i) HEAPF64[(values >> 3) + i] = command[i];
+  return 1;
+});
+// Before each run of the show: the page writes the show's files.
+EM_JS(void, PageRunBegins, (int from), { Module.zelvaneRunBegins(from); });
+// What the player does (player::State).
+EM_JS(void, PageTold, (int kind, int frame, int at, int target, int paused, int presented), {
+  Module.zelvaneTold(kind, frame, at, target, paused, presented);
 });
 EM_JS(void, PageShowReport, (const char* text), { Module.zelvaneReport(UTF8ToString(text)); });
+// A turn of the page's event loop, while tracing.
+EM_JS(void, PageTurn, (), { return Asyncify.handleSleep((wakeUp) => setTimeout(wakeUp, 0)); });
 
 namespace {
 
 std::string Trace;
-std::vector<uint32_t> Black, Rgba;
-// The window as the show last drew it for the page.
-harness::WindowImage Window = harness::ViewImage(harness::View::Window);
-harness::Outcome Last;  // of the last run
+std::vector<uint32_t> Rgba;
+harness::Canvas OnScreen;  // the window image the player shows
+harness::Outcome Last;     // of the last failed run
 
-// The page's canvas as a viewer window, opened when first needed; null where the page has none.
-viewer::Window* PageWindow() {
-  static viewer::Window* window = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    std::string error;
-    if (viewer::Start("zelvane", 1, error)) {
-      viewer::WindowRequest request;
-      request.title = nullptr;  // the page keeps its own
-      window = viewer::Open(request, error);
-    }
-    if (!window) std::fprintf(stderr, "zelvane: %s\n", error.c_str());
-  }
-  return window;
+// The show's report goes to the page, as the desktop's goes to its box.
+void ReportToPage(const char* text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", text);
+  PageShowReport(text);
 }
 
 }  // namespace
 
 extern "C" {
 
-// One whole run of the show on the files in the current folder; the exit code the desktop
-// program gives (1 after the error report). With `tracing`, zelvane_trace_text() then holds the
-// kit's trace of the run. Suspends whenever the page waits between frames.
-EMSCRIPTEN_KEEPALIVE int zelvane_run(int tracing) {
+// Plays the show on the files in the current folder for as long as the page is open, from frame
+// `from`, paused there or playing, in the view (harness::View's number); the page's commands
+// come through Module.zelvaneCommands. Returns only when no window could be opened (-1).
+EMSCRIPTEN_KEEPALIVE int zelvane_play(int from, int paused, int view) {
+  headless::SetReportHook(ReportToPage);
+  player::Settings settings;
+  settings.from = from;
+  settings.paused = paused != 0;
+  settings.view = static_cast<harness::View>(view);
+  settings.scaling = viewer::Scaling::Whole;
+  settings.title = nullptr;
+  settings.where = player::Where::Page;
+  settings.stays = true;
+  settings.commands = [](player::Command& command) {
+    double values[6] = {};
+    if (!PageCommand(values)) return false;
+    command = player::Command{};
+    command.kind = static_cast<player::Command::Kind>(values[0]);
+    command.action = static_cast<player::Action>(values[1]);
+    command.frame = static_cast<long>(values[2]);
+    command.fps = values[3];
+    command.view = static_cast<harness::View>(values[4]);
+    command.playing = values[5] != 0;
+    return true;
+  };
+  settings.beforeRun = [](long start) { PageRunBegins(static_cast<int>(start)); };
+  settings.told = [](const player::State& state) {
+    OnScreen = state.window;
+    if (state.outcome) Last = *state.outcome;
+    PageTold(static_cast<int>(state.kind), static_cast<int>(state.frame),
+             static_cast<int>(state.at), static_cast<int>(state.target), state.paused ? 1 : 0,
+             state.presented ? 1 : 0);
+  };
+  const player::Outcome outcome = player::Play("zelvane", settings);
+  headless::SetReportHook(nullptr);
+  if (outcome.code < 0) std::fprintf(stderr, "zelvane: %s\n", outcome.error.c_str());
+  return outcome.code;
+}
+
+// One whole run of the show, traced as the kit traces it (zelvane_trace_text() then holds the
+// trace); the exit code the desktop program gives (1 after the error report). The page gets a
+// turn now and then.
+EMSCRIPTEN_KEEPALIVE int zelvane_trace() {
   Trace.clear();
-  // The show's report goes to the page, as the desktop's goes to its box.
-  headless::SetReportHook([](const char* text) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", text);
-    PageShowReport(text);
+  headless::SetReportHook(ReportToPage);
+  harness::FrameObserver observer = harness::TraceObserver([](const std::string& line) {
+    Trace += line + "\n";
+    return true;
   });
-  harness::FrameObserver observer;
-  if (tracing) {
-    observer = harness::TraceObserver([](const std::string& line) {
-      Trace += line + "\n";
-      return true;
-    });
-  }
-  bool drawing = false;
   const auto traced = observer.shown;
-  observer.composes = [&](long number) { return drawing = PageWantsFrame(number) != 0; };
-  observer.canvas = [] { return Window.AsCanvas(); };
+  double turn = emscripten_get_now();
   observer.shown = [&](const harness::FrameShown& frame) {
-    if (traced) traced(frame);
-    return PageFrameShown(frame.number, drawing, frame.closing) == 0;
+    traced(frame);
+    if (emscripten_get_now() - turn > 50) {
+      PageTurn();
+      turn = emscripten_get_now();
+    }
+    return true;
   };
   Last = harness::RunShow({}, observer);
   headless::SetReportHook(nullptr);
@@ -125,32 +153,18 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_view_name(int view) {
                                                          : nullptr;
 }
 
-// Shows the view (harness::View's number) of the window as the show last drew it in the page's
-// window, or black in its size with `blank`.
-EMSCRIPTEN_KEEPALIVE void zelvane_present(int view, int blank) {
-  viewer::Window* window = PageWindow();
-  if (!window) return;
-  const harness::ViewSize size = harness::SizeOf(static_cast<harness::View>(view));
-  viewer::Picture picture;
-  picture.width = size.width;
-  picture.height = size.height;
-  picture.rgb = Window.pixels.data();
-  picture.stride = static_cast<size_t>(Window.width);
-  if (blank) {
-    Black.assign(static_cast<size_t>(picture.width) * picture.height, 0);
-    picture.rgb = Black.data();
-    picture.stride = static_cast<size_t>(picture.width);
-  }
-  viewer::Present(window, picture, viewer::Scaling::Whole);
+// The inputs the table binds on a page ("Space", "Alt+Enter", "click", ...), one per line: the
+// page lets the browser do nothing more with them.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_bound_inputs() {
+  static const std::string text = player::BoundInputs(player::Where::Page);
+  return text.c_str();
 }
 
-// The next input waiting in the page's viewer window, as the players' table says it acts on a
-// page: an action's number (zelvane_action_name), 0 for none, -1 when nothing waits.
-EMSCRIPTEN_KEEPALIVE int zelvane_next_action() {
-  viewer::Window* window = PageWindow();
-  viewer::Event event;
-  if (!window || !viewer::NextEvent(window, event, 0)) return -1;
-  return static_cast<int>(player::ActionOf(event, player::Where::Page));
+// The commands' names by their numbers (player::Command::Kind); null past the last.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_command_name(int kind) {
+  static constexpr const char* Names[] = {"act", "seek", "pace", "view", "run"};
+  return kind >= 0 && kind < static_cast<int>(sizeof Names / sizeof Names[0]) ? Names[kind]
+                                                                              : nullptr;
 }
 
 // An action's name ("pause", "step-on", ...); null past the last.
@@ -173,20 +187,11 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_key_help() {
   return text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void zelvane_set_fullscreen(int on) {
-  if (viewer::Window* window = PageWindow()) viewer::SetFullscreen(window, on != 0);
-}
-
-EMSCRIPTEN_KEEPALIVE int zelvane_is_fullscreen() {
-  const viewer::Window* window = PageWindow();
-  return window && viewer::IsFullscreen(window) ? 1 : 0;
-}
-
-// The whole window as the show last drew it, as bytes R, G, B, 255 (for saving a frame).
+// The whole window on screen, as bytes R, G, B, 255 (for saving a frame); black before the first.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvane_window_rgba() {
-  const uint32_t* pixels = Window.pixels.data();
-  Rgba.resize(static_cast<size_t>(ShowWindowWidth) * ShowWindowHeight);
-  for (size_t i = 0; i < Rgba.size(); ++i) {
+  Rgba.assign(static_cast<size_t>(ShowWindowWidth) * ShowWindowHeight, 0xFF000000u);
+  const uint32_t* pixels = OnScreen.pixels;
+  for (size_t i = 0; pixels && i < Rgba.size(); ++i) {
     const uint32_t p = pixels[i];
     Rgba[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
   }

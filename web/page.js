@@ -1,8 +1,9 @@
-// The page around the show's WebAssembly module. The module runs the show exactly as the desktop
-// does and, after every frame, asks this page whether to go on (web/page.cpp): the page paces
-// the frames, pauses, steps, jumps (by running the show headless to the frame) and restarts. The
-// module shows the frames on the canvas, scaled to the room the page leaves it, and takes it to
-// full screen (its viewer window, platform/viewer_web.cpp).
+// The page around the show's WebAssembly module. The module runs the desktop's paced player
+// (web/page.cpp, player/): it paces the frames, pauses, steps, jumps and restarts, takes the keys
+// and clicks on the canvas, shows the frames there, scaled to the room the page leaves it, and
+// takes it to full screen (its viewer window, platform/viewer_web.cpp). This page keeps the
+// show's files and their checks, its buttons (commands for the player), what the player tells
+// (the counter, the status, the announcements), shapes from words and the downloads.
 'use strict';
 
 // The show's facts, from the module once it is loaded (web/page.cpp, page_checks.cpp): its
@@ -27,78 +28,80 @@ let zelvane = null;           // the module
 // refuse it, in English, or ''}
 const files = new Map();
 let view = 'window';          // the canvas shows the whole window, or 'show': the show image alone
+let started = false;          // the player runs
 
-// The show's run, and what the page wants of it.
-const run = {
-  active: false,              // a run is under way (suspended between frames or computing)
-  done: null,                 // its promise
-  frame: 0,                   // frames it has shown so far
-  wake: null,                 // resumes it while it waits: wake(0) goes on, wake(1) ends it
-  ending: false,              // the page ends it
-  ended: false,               // it ended by itself (closing picture or error)
-  failed: false,
-  tracing: false,
-};
-const want = {
-  playing: true,
-  fps: 60,
-  target: null,               // run without showing up to this frame, then show it
-  paintWanted: true,          // fast mode: the screen refreshed since the last frame was drawn
-  pacedFrom: 0,               // paced mode: frame and time the pace counts from
-  pacedAt: 0,
-};
-let lastYield = 0;
-let lastRefresh = 0;  // the time of the last refresh the page saw
+// What the player last told (web/page.cpp, player::State): its state, the frame on screen, the
+// show's frame now and the one it runs to, whether it is paused.
+const player = {state: '', frame: 0, at: 0, target: 0, paused: false};
+const STATES = ['playing', 'paused', 'seeking', 'ended', 'failed'];  // player::State's kinds
+const COMMANDS = {};  // the player's commands by name: their numbers in the module
+const ACTIONS = {};   // the players' table's actions by name: their numbers
+let BOUND = new Set();  // the inputs the table binds on a page
 let shownCount = 0, shownSince = performance.now();
 
-// --- the module's questions --------------------------------------------------------------------
+// --- the player --------------------------------------------------------------------------------
 
-// Drawn: the closing picture, the frame a jump goes to, a paced frame when it is due, and at
-// any speed a frame whenever the screen has refreshed since the last one drawn.
-function wantsFrame(frame) {
-  if (run.ending || run.tracing) return 0;
-  if (frame >= FRAMES) return 1;
-  if (want.target !== null) return frame >= want.target ? 1 : 0;
-  if (!want.playing) return 1;
-  if (want.fps > 0 && frame >= dueFrame(performance.now())) return 1;
-  return want.paintWanted ? 1 : 0;
+// A command for the player, which takes it the next time it looks (the page wakes it for that).
+function command(name, {action = 'none', frame = 0, fps = 0, playing = false} = {}) {
+  zelvane.zelvaneCommands.push([COMMANDS[name], ACTIONS[action], frame, fps, VIEWS[view],
+                                playing ? 1 : 0]);
+  if (zelvane.zelvaneWake) zelvane.zelvaneWake();
 }
 
-function frameShown(frame, drawn, closing, wake) {
-  run.frame = frame;
-  if (drawn) {
-    paint();
-    want.paintWanted = false;
+const act = (action) => command('act', {action});
+
+function told(kind, frame, at, target, paused, presented) {
+  const was = player.state;
+  Object.assign(player, {state: STATES[kind], frame, at, target, paused: paused !== 0});
+  if (presented) {
+    screen.dataset.frame = frame;
+    ++shownCount;
   }
-  if (run.ending) return wake(1);
-  // The closing picture is the last frame and stays on the canvas; past it the show only ends.
-  if (closing && !run.tracing) {
-    want.target = null;
-    return wake(0);
-  }
+  const seeking = player.state === 'seeking';
+  $('counter').textContent = `frame ${seeking ? at : frame} / ${FRAMES}`;
+  if (document.activeElement !== $('timeline') || !seeking) $('timeline').value = seeking ? at : frame;
+  $('status').textContent = seeking ? `running to frame ${target}` : statusText();
+  const playing = !player.paused && (player.state === 'playing' || seeking);
+  $('play').textContent = playing ? 'Pause' : 'Play';
+  if (playing) $('motion-notice').hidden = true;
+  document.body.dataset.state = player.state === 'failed' ? 'failed' : player.state === 'ended'
+      ? 'ended' : player.state === 'paused' ? 'paused' : 'running';
+  announce();
+  if (player.state === 'failed' && was !== 'failed') explainFailure();
+}
+
+function statusText() {
+  return {failed: 'stopped by an error', ended: 'the end', paused: 'paused'}[player.state] || '';
+}
+
+// For screen readers, politely and only when the state changes: never a line per frame.
+function announce() {
+  const text = {
+    failed: `stopped by an error at frame ${player.at}`,
+    ended: `the end: frame ${player.frame} of ${FRAMES}`,
+    paused: `paused at frame ${player.frame} of ${FRAMES}`,
+    playing: 'playing',
+  }[player.state];
+  if (text !== undefined && $('announce').textContent !== text) $('announce').textContent = text;
+}
+
+setInterval(() => {
   const now = performance.now();
-  if (run.tracing) return breathe(now, 50, wake);
-  if (want.target !== null) {
-    if (frame < want.target) {
-      showCounter(frame, `running to frame ${want.target}`);
-      return breathe(now, 30, wake);
-    }
-    want.target = null;
-    showCounter(frame);
-    if (!want.playing) return park(wake);
-    startPace(frame, now);
-    return pace(frame, wake);
-  }
-  if (!want.playing) return park(wake);
-  if (drawn) showCounter(frame);
-  if (want.fps > 0) return pace(frame, wake);
-  return breathe(now, 8, wake);
+  const rate = shownCount * 1000 / (now - shownSince);
+  shownCount = 0;
+  shownSince = now;
+  $('rate').textContent = player.state === 'playing' ? `${rate.toFixed(1)} frames/s shown` : '';
+  $('rate').dataset.rate = rate.toFixed(2);
+}, 1000);
+
+// Before each run of the show: the files as the page holds them now, and no old report.
+function runBegins() {
+  writeFiles();
+  clearReport();
 }
 
 // The show's own report, as the desktop shows it; the box opens once the run has ended.
 function report(text) {
-  if (run.ending) return;
-  run.failed = true;
   $('report').textContent = text;
   $('report').hidden = false;
   $('error-text').textContent = text;
@@ -126,81 +129,9 @@ function clearReport() {
   if ($('error-dialog').open) $('error-dialog').close();
 }
 
-// Goes on at once, or after a turn of the event loop once `slice` ms of work have passed.
-function breathe(now, slice, wake) {
-  if (now - lastYield < slice) return wake(0);
-  lastYield = now;
-  // Firefox holds its refreshes back while posted messages keep coming (about 30 a second in an
-  // unpaced run): a refresh owed for longer than a frame and a half is waited for, so that the
-  // frames are drawn on the way in every engine. (A hidden page has no refreshes to wait for.)
-  if (now - lastRefresh > 25 && document.visibilityState === 'visible') {
-    requestAnimationFrame(() => resume(wake));
-  } else {
-    afterTurn(() => resume(wake));
-  }
-}
-
-const channel = new MessageChannel();
-const turns = [];
-channel.port1.onmessage = () => turns.shift()();
-function afterTurn(callback) {
-  turns.push(callback);
-  channel.port2.postMessage(0);
-}
-
-function resume(wake) {
-  lastYield = performance.now();
-  wake(run.ending ? 1 : 0);
-}
-
-function park(wake) {
-  run.wake = wake;
-  updateButtons();
-}
-
-function unpark(value) {
-  const wake = run.wake;
-  run.wake = null;
-  if (wake) {
-    lastYield = performance.now();
-    wake(value);
-  }
-}
-
-// Paced mode: frame pacedFrom + k is due k / fps seconds after pacedAt.
-function startPace(frame, now) {
-  want.pacedFrom = frame;
-  want.pacedAt = now;
-}
-
-// Half a frame early, so that a refresh a little early still shows the next frame.
-function dueFrame(now) {
-  return want.pacedFrom + Math.floor((now - want.pacedAt) * want.fps / 1000 + 0.5);
-}
-
-function pace(frame, wake) {
-  const now = performance.now();
-  const due = dueFrame(now);
-  if (frame < due) {
-    // Behind: on at once without drawing, unless a whole second behind; then pace anew.
-    if (due - frame <= Math.max(want.fps, 1)) return breathe(now, 8, wake);
-    startPace(frame, now);
-  }
-  run.wake = wake;
-  requestAnimationFrame(function tick() {
-    if (run.wake !== wake || !want.playing) return;  // taken over, or paused right here
-    if (want.fps > 0 && dueFrame(performance.now()) <= frame) {
-      requestAnimationFrame(tick);
-      return;
-    }
-    run.wake = null;
-    resume(wake);
-  });
-}
-
 // --- drawing -----------------------------------------------------------------------------------
 
-// The whole window image as the module last drew it.
+// The whole window image on screen.
 function windowImage() {
   // Made on asking, which may grow the module's memory: its buffer is taken after.
   const rgba = zelvane._zelvane_window_rgba();
@@ -208,197 +139,18 @@ function windowImage() {
   return new ImageData(pixels, WIDTH, HEIGHT);
 }
 
-function paint() {
-  present(false);
-  screen.dataset.frame = run.frame;
-  ++shownCount;
-}
-
-// The canvas shows the whole window, or in the show view its top left: the show image; black
-// with `blank`. As many whole device pixels per show pixel as fit beside the title, the controls
-// and the notes; where not even one CSS pixel fits (a phone), as much as fits. Never smoothed.
-function present(blank) {
-  zelvane._zelvane_present(VIEWS[view], blank ? 1 : 0);
-}
-
+// The canvas shows the whole window, or in the show view its top left: the show image. As many
+// whole device pixels per show pixel as fit beside the title, the controls and the notes; where
+// not even one CSS pixel fits (a phone), as much as fits. Never smoothed.
 function setView(name) {
   view = Object.hasOwn(VIEWS, name) ? name : 'window';
-  present(!screen.dataset.frame);
+  if (started) command('view');
   $('view').setAttribute('aria-pressed', String(view === 'show'));
 }
 
-function showCounter(frame, note) {
-  $('counter').textContent = `frame ${frame} / ${FRAMES}`;
-  if (document.activeElement !== $('timeline') || note === undefined) $('timeline').value = frame;
-  $('status').textContent = note || statusText();
-}
-
-function statusText() {
-  if (run.failed) return 'stopped by an error';
-  if (run.ended) return 'the end';
-  if (!want.playing) return 'paused';
-  return '';
-}
-
-function updateButtons() {
-  const playing = want.playing && run.active;
-  $('play').textContent = playing ? 'Pause' : 'Play';
-  if (playing) $('motion-notice').hidden = true;
-  document.body.dataset.state = run.failed ? 'failed' : run.ended ? 'ended'
-      : !run.active ? 'stopped' : run.wake && !want.playing ? 'paused' : 'running';
-  $('status').textContent = want.target !== null ? $('status').textContent : statusText();
-  announce();
-}
-
-// For screen readers, politely and only when the state changes: never a line per frame.
-function announce() {
-  const state = document.body.dataset.state;
-  const text = state === 'failed' ? `stopped by an error at frame ${run.frame}`
-      : state === 'ended' ? `the end: frame ${run.frame} of ${FRAMES}`
-      : state === 'paused' && want.target === null ? `paused at frame ${run.frame} of ${FRAMES}`
-      : state === 'running' && want.target === null ? 'playing' : null;
-  if (text !== null && $('announce').textContent !== text) $('announce').textContent = text;
-}
-
-setInterval(() => {
-  const now = performance.now();
-  const rate = shownCount * 1000 / (now - shownSince);
-  shownCount = 0;
-  shownSince = now;
-  $('rate').textContent = run.active && want.playing && want.target === null
-      ? `${rate.toFixed(1)} frames/s shown` : '';
-  $('rate').dataset.rate = rate.toFixed(2);
-}, 1000);
-
-// --- runs --------------------------------------------------------------------------------------
-
-async function endRun() {
-  if (!run.active) return;
-  run.ending = true;
-  unpark(1);
-  await run.done;
-}
-
-// New runs start one at a time: while one waits for the old run to end, a later request
-// replaces its wishes.
-let nextStart = null, starting = false;
-function startRun(wishes = {}) {
-  nextStart = wishes;
-  if (starting) return;
-  starting = true;
-  (async () => {
-    while (nextStart) {
-      await endRun();
-      const wishesNow = nextStart;
-      nextStart = null;
-      beginRun(wishesNow);
-    }
-    starting = false;
-  })();
-}
-
-// A run of the show on the current files, shown from `target` (paused there unless playing).
-function beginRun({target = null, playing = want.playing, tracing = false}) {
-  writeFiles();
-  clearReport();
-  // A new window: black until its first frame.
-  present(true);
-  delete screen.dataset.frame;
-  Object.assign(run, {active: true, frame: 0, wake: null, ending: false, ended: false,
-                      failed: false, tracing});
-  want.playing = playing;
-  want.target = target;
-  want.paintWanted = true;
-  startPace(0, performance.now());
-  lastYield = performance.now();
-  updateButtons();
-  run.done = (async () => {
-    let code = 1;
-    try {
-      code = await zelvane.ccall('zelvane_run', 'number', ['number'], [tracing ? 1 : 0],
-                                 {async: true});
-    } catch (e) {
-      console.error(e);
-    }
-    const ending = run.ending;
-    if (run.failed && !ending) explainFailure();
-    run.active = false;
-    run.wake = null;
-    want.target = null;
-    if (!ending) run.ended = true;
-    showCounter(run.frame);
-    updateButtons();
-    return code;
-  })();
-  return run.done;
-}
-
-function playOrPause() {
-  if (!run.active) {
-    startRun({playing: true});
-    return;
-  }
-  want.playing = !want.playing;
-  if (want.playing && want.target === null && run.wake) {
-    startPace(run.frame, performance.now());
-    want.paintWanted = true;
-    unpark(0);
-  }
-  updateButtons();
-}
-
-function step() {
-  want.playing = false;
-  if (run.active && want.target === null && run.wake) {
-    want.target = run.frame + 1;
-    unpark(0);
-  } else if (!run.active && !run.failed) {
-    startRun({target: 1, playing: false});
-  }
-  updateButtons();
-}
-
-// Left: the frame before the one on screen (or before the one a jump is on its way to), paused;
-// the show runs headless again from the start up to it.
-function stepBack() {
-  want.playing = false;
-  const pending = nextStart && nextStart.target != null ? nextStart.target : want.target;
-  const from = pending !== null ? pending : Number(screen.dataset.frame) || run.frame;
-  if (from > 1) seek(from - 1);
-  updateButtons();
-}
-
-// Escape out of full screen leaves it; where the desktop player quits (Escape in a window, q),
-// the page pauses.
-let leftFullscreenAt = -Infinity;
-function escape(quits) {
-  // A browser that left full screen on this Escape itself may still hand it to the page.
-  if (!quits && performance.now() - leftFullscreenAt < 500) return;
-  if (document.fullscreenElement) {
-    zelvane._zelvane_set_fullscreen(0);
-    if (!quits) return;
-  }
-  if (!want.playing) return;
-  want.playing = false;
-  updateButtons();
-}
-
-function seek(frame) {
-  frame = Math.max(1, Math.min(FRAMES, frame | 0));
-  if (run.active && !starting && frame > run.frame) {
-    want.target = frame;
-    if (run.wake) unpark(0);
-  } else {
-    startRun({target: frame, playing: want.playing});
-  }
-}
-
-function restart() {
-  clearReport();
-  clearNotice();
-  $('choose').value = $('choose-folder').value = '';
-  if (want.playing || !run.active) startRun({playing: true});
-  else startRun({target: 1, playing: false});
+// A new run on the files as they are now, from the first frame, playing (or paused at `frame`).
+function runAnew(frame = 1, playing = true) {
+  command('run', {frame, playing});
 }
 
 // --- files -------------------------------------------------------------------------------------
@@ -556,7 +308,7 @@ async function takeFiles(list) {
   if (refused.length) showNotice(refused.join(' '));
   if (!taken.length) return;
   showFiles();
-  startRun({playing: true});
+  runAnew();
 }
 
 // --- a shape from a word -----------------------------------------------------------------------
@@ -628,7 +380,7 @@ function useWordShape() {
   clearNotice();
   setFile(slot, wordShape.bytes, `the word "${wordShape.word}"`);
   showFiles();
-  startRun({target: SHAPE_ALONE[slot], playing: false});
+  runAnew(SHAPE_ALONE[slot], false);
   const calm = matchMedia('(prefers-reduced-motion: reduce)').matches;
   $('stage').scrollIntoView({behavior: calm ? 'auto' : 'smooth'});
 }
@@ -664,30 +416,28 @@ function saveFrame() {
 
 // --- wiring ------------------------------------------------------------------------------------
 
-function toggleFullscreen() {
-  zelvane._zelvane_set_fullscreen(document.fullscreenElement ? 0 : 1);
-}
-
 function wire() {
   for (const name of SHAPES) $('word-slot').append(new Option(name, name));
   $('word-slot').value = SHAPES[WORD_SLOT];
   $('timeline').max = FRAMES;
-  $('play').onclick = playOrPause;
-  $('step').onclick = step;
-  $('back').onclick = stepBack;
-  $('restart').onclick = restart;
-  $('timeline').oninput = () => seek(Number($('timeline').value));
-  $('speed').onchange = () => {
-    want.fps = Number($('speed').value);
-    startPace(run.frame, performance.now());
-    want.paintWanted = true;
+  // The buttons do what the table's inputs do, in the player.
+  $('play').onclick = () => act('pause');
+  $('step').onclick = () => act('step-on');
+  $('back').onclick = () => act('step-back');
+  $('restart').onclick = () => {
+    clearReport();
+    clearNotice();
+    $('choose').value = $('choose-folder').value = '';
+    act('restart');
   };
+  $('fullscreen').onclick = () => act('fullscreen');
+  $('timeline').oninput = () => command('seek', {frame: Number($('timeline').value)});
+  $('speed').onchange = () => command('pace', {fps: Number($('speed').value)});
   $('view').onclick = () => setView(view === 'show' ? 'window' : 'show');
-  $('fullscreen').onclick = toggleFullscreen;
   $('save').onclick = saveFrame;
   $('motion-play').onclick = () => {
     $('motion-notice').hidden = true;
-    if (!(want.playing && run.active)) playOrPause();
+    if (player.paused || player.state === 'ended' || player.state === 'failed') act('pause');
     screen.focus();
   };
   $('choose').onchange = () => takeFiles([...$('choose').files]);
@@ -701,7 +451,7 @@ function wire() {
     clearReport();
     $('choose').value = $('choose-folder').value = '';
     await loadFolder('samples/');
-    startRun({playing: true});
+    runAnew();
   };
   $('word-make').onclick = makeWordShape;
   $('word').onkeydown = (event) => { if (event.key === 'Enter') makeWordShape(); };
@@ -718,40 +468,27 @@ function wire() {
     document.body.classList.remove('dragging');
     takeFiles([...event.dataTransfer.files]);
   });
-  document.addEventListener('fullscreenchange', () => {
-    if (!document.fullscreenElement) leftFullscreenAt = performance.now();
-  });
-  requestAnimationFrame(function refresh(now) {
-    lastRefresh = now;
-    want.paintWanted = true;
-    requestAnimationFrame(refresh);
-  });
 }
 
 // The show's keys, and a click or a tap on it, come through the module's viewer window, which
-// names them and leaves out those the focus takes itself (a field's typing, a button's Space);
-// the players' table (player/bindings.cpp) says what each does on a page. True when one acted,
-// so that the browser does nothing more with it.
-const actions = [];  // by the table's numbers
-function takeInput() {
-  let acted = false;
-  for (let action; (action = zelvane._zelvane_next_action()) >= 0;) {
-    if (!actions[action]) continue;
-    actions[action]();
-    acted = true;
-  }
-  return acted;
+// names them and leaves out those the focus takes itself (a field's typing, a button's Space),
+// to the player; the players' table (player/bindings.cpp) says what each does on a page. True
+// for an input the table binds, so that the browser does nothing more with it.
+function bound(event) {
+  const [kind, key, alt] = event;
+  return kind === 0 && BOUND.has(`${alt ? 'Alt+' : ''}${key}`);
 }
 
 function learnActions() {
-  const named = {'pause': playOrPause, 'step-on': step, 'step-back': stepBack, 'restart': restart,
-                 'fullscreen': toggleFullscreen, 'leave-or-pause': () => escape(false),
-                 'leave-and-pause': () => escape(true)};
   const inputs = {};  // by the action's name: the inputs that do it, as the table names them
   for (let i = 0, name; (name = zelvane._zelvane_action_name(i)); ++i) {
-    actions[i] = named[zelvane.UTF8ToString(name)] || null;
+    ACTIONS[zelvane.UTF8ToString(name)] = i;
     inputs[zelvane.UTF8ToString(name)] = zelvane.UTF8ToString(zelvane._zelvane_action_inputs(i));
   }
+  for (let i = 0, name; (name = zelvane._zelvane_command_name(i)); ++i) {
+    COMMANDS[zelvane.UTF8ToString(name)] = i;
+  }
+  BOUND = new Set(zelvane.UTF8ToString(zelvane._zelvane_bound_inputs()).split('\n').filter(Boolean));
   // The buttons' titles name their keys.
   for (const [id, action] of [['play', 'pause'], ['back', 'step-back'], ['step', 'step-on'],
                               ['restart', 'restart'], ['fullscreen', 'fullscreen']]) {
@@ -793,7 +530,6 @@ function learnShowFacts() {
 function speedFromUrl() {
   const asked = Number(params.get('fps'));
   const fps = Number.isFinite(asked) && asked > 0 ? asked : 0;
-  want.fps = fps;
   const option = [...$('speed').options].find((o) => Number(o.value) === fps);
   if (!option) $('speed').append(new Option(`${fps} frames/s`, String(fps)));
   $('speed').value = String(fps);
@@ -803,17 +539,11 @@ async function main() {
   $('status').textContent = 'loading';
   zelvane = await createZelvane({
     canvas: screen,
-    zelvaneWantsFrame: guarded(wantsFrame, 0),
-    zelvaneFrameShown: (frame, drawn, closing, wake) => {
-      try {
-        frameShown(frame, drawn, closing, wake);
-      } catch (e) {
-        console.error(e);
-        wake(1);
-      }
-    },
+    zelvaneCommands: [],
+    zelvaneRunBegins: guarded(runBegins),
+    zelvaneTold: guarded(told),
     zelvaneReport: guarded(report),
-    zelvaneInput: guarded(takeInput, false),
+    zelvaneInput: guarded(bound, false),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   });
@@ -845,23 +575,33 @@ async function main() {
   if (params.has('trace')) {
     const trace = $('trace');
     trace.hidden = false;
-    await beginRun({tracing: true, playing: false});
+    runBegins();
+    let code = 1;
+    try {
+      code = await zelvane.ccall('zelvane_trace', 'number', [], [], {async: true});
+    } catch (e) {
+      console.error(e);
+    }
+    if (code !== 0) explainFailure();
     trace.textContent = zelvane.UTF8ToString(zelvane._zelvane_trace_text());
     trace.dataset.done = '1';
     return;
   }
+  let from = 1, paused = false;
   if (params.has('frame')) {
-    const frame = Math.max(1, Math.min(FRAMES, Math.floor(Number(params.get('frame'))) || 1));
-    startRun({target: frame, playing: false});
-    return;
-  }
-  // For people whom flashes can harm: the first frame, a word of warning and a button to play.
-  if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
+    from = Math.max(1, Math.min(FRAMES, Math.floor(Number(params.get('frame'))) || 1));
+    paused = true;
+  } else if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
+    // For people whom flashes can harm: the first frame, a word of warning and a button to play.
     $('motion-notice').hidden = false;
-    startRun({target: 1, playing: false});
-    return;
+    paused = true;
   }
-  startRun({playing: true});
+  command('pace', {fps: Number($('speed').value)});
+  started = true;
+  // The player runs for as long as the page is open.
+  await zelvane.ccall('zelvane_play', 'number', ['number', 'number', 'number'],
+                      [from, paused ? 1 : 0, VIEWS[view]], {async: true});
+  throw new Error('the page has no canvas to show the show in');
 }
 
 main().catch((error) => {
