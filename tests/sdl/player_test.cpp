@@ -401,6 +401,26 @@ TEST_F(PlayerKeys, LeftGoesBackAFrameAndHomeToTheStart) {
   Quit();
 }
 
+// Keys that come while the player runs the show again up to a frame count from that frame, not
+// from the one still on screen: each Left one further back, a Right one on from it. Far into the
+// show, so that running it again takes longer than the keys take to come.
+TEST_F(PlayerKeys, KeysOnTheWayBackCountFromTheFrameSought) {
+  Play({"--fps", "60", "--from", "1800"});
+  if (HasFatalFailure()) return;
+  long frame = Pause();
+  const struct {
+    const char* keys;
+    long moves;
+  } cases[] = {{"Left Left Left", -3}, {"Left Left Right", -1}, {"Left Right", 0}};
+  for (const auto& c : cases) {
+    Key(c.keys);
+    frame += c.moves;
+    AwaitTitle([&](const Title& t) { return t.paused && t.frame == frame; }, c.keys);
+  }
+  AwaitScreen(Frame(frame), 1024, 790, Inside(), Rect{0, 0, 1024, 790}, "after the keys");
+  Quit();
+}
+
 TEST_F(PlayerKeys, AClickPausesAndResumes) {
   Play({"--fps", "60"});
   if (HasFatalFailure()) return;
