@@ -142,9 +142,10 @@ class Session {
 
  private:
   void SetPace(double fps) {
-    period_ = fps > 0 && fps < 1e12 ? std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(1.0 / fps))
-                                    : Clock::duration::zero();
+    period_ =
+        fps > 0 && fps < 1e12
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))
+            : Clock::duration::zero();
   }
 
   void Show(const harness::FrameShown& frame) {
@@ -191,9 +192,7 @@ class Session {
   }
 
   // The frame the player is on its way to: a run's or a jump's, else the one on screen.
-  long Pending() const {
-    return restartAt_ > 0 ? restartAt_ : goingTo_ > 0 ? goingTo_ : onScreen_;
-  }
+  long Pending() const { return restartAt_ > 0 ? restartAt_ : goingTo_ > 0 ? goingTo_ : onScreen_; }
 
   void Tell(bool now) {
     if (!settings_.told) {

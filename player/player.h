@@ -29,10 +29,10 @@ struct Command {
 // What the player does, as it tells a page (Settings::told).
 struct State {
   enum Kind { Playing, Paused, Seeking, Ended, Failed } kind = Playing;
-  long frame = 0;         // on screen; 0 before the first
-  long at = 0;            // the show's frame now (while seeking, on its way to `target`)
-  long target = 0;        // Seeking
-  bool paused = false;    // paused, or to be once the frame sought is shown
+  long frame = 0;          // on screen; 0 before the first
+  long at = 0;             // the show's frame now (while seeking, on its way to `target`)
+  long target = 0;         // Seeking
+  bool paused = false;     // paused, or to be once the frame sought is shown
   bool presented = false;  // told as `frame` went on screen
   harness::Canvas window;  // the window image on screen (pixels null before the first)
   const harness::Outcome* outcome = nullptr;  // Failed: the run's
@@ -55,9 +55,9 @@ struct Settings {
   // At the end, one line on standard error with the pace as shown from the first frame on screen
   // at the pace (the first of a run goes up at once, as the window opens).
   bool reportPace = false;
-  bool paused = false;                  // starts paused on its first frame
-  const char* title = "Zelvane";        // the window's; null keeps a page's own
-  Where where = Where::Window;          // whose bindings: a page's cannot quit
+  bool paused = false;            // starts paused on its first frame
+  const char* title = "Zelvane";  // the window's; null keeps a page's own
+  Where where = Where::Window;    // whose bindings: a page's cannot quit
   // A page's: after the closing picture or a failed run the player stays, showing it, until an
   // input starts the show again.
   bool stays = false;

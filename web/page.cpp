@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "show/show.h"
 
+// clang-format off
 // The oldest of the page's commands for the player, as numbers: kind, action, frame, fps, view,
 // playing (player::Command); 0 when none waits.
 EM_JS(int, PageCommand, (double* values), {
@@ -32,12 +33,12 @@ EM_JS(int, PageCommand, (double* values), {
 // Before each run of the show: the page writes the show's files.
 EM_JS(void, PageRunBegins, (int from), { Module.zelvaneRunBegins(from); });
 // What the player does (player::State).
-EM_JS(void, PageTold, (int kind, int frame, int at, int target, int paused, int presented), {
-  Module.zelvaneTold(kind, frame, at, target, paused, presented);
-});
+EM_JS(void, PageTold, (int kind, int frame, int at, int target, int paused, int presented),
+      { Module.zelvaneTold(kind, frame, at, target, paused, presented); });
 EM_JS(void, PageShowReport, (const char* text), { Module.zelvaneReport(UTF8ToString(text)); });
 // A turn of the page's event loop, while tracing.
 EM_JS(void, PageTurn, (), { return Asyncify.handleSleep((wakeUp) => setTimeout(wakeUp, 0)); });
+// clang-format on
 
 namespace {
 
