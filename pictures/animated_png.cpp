@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "pictures/deflate_buffers.h"
 #include "pictures/pictures.h"
 
 namespace {
@@ -34,12 +35,6 @@ void AddChunk(std::vector<uint8_t>& bytes, const char* type, const uint8_t* pref
   if (size) std::memcpy(at + 8 + prefixSize, data, size);
   Put32(at + 8 + prefixSize + size, libdeflate_crc32(0, at + 4, 4 + prefixSize + size));
 }
-
-struct Compressor {
-  libdeflate_compressor* compressor = nullptr;
-  std::vector<uint8_t> rows;
-  ~Compressor() { libdeflate_free_compressor(compressor); }
-};
 
 }  // namespace
 
@@ -70,18 +65,14 @@ std::vector<uint8_t> AnimatedPngFrameCount(uint32_t frames, uint32_t plays) {
 void DeflateAnimatedPngFrame(int width, int height,
                              const std::function<void(int row, uint8_t* rgb)>& row,
                              std::vector<uint8_t>& deflated) {
-  thread_local Compressor kept;
-  if (!kept.compressor) {
-    kept.compressor = libdeflate_alloc_compressor(1);
-    if (!kept.compressor) throw std::bad_alloc();
-  }
+  const PooledDeflate kept;
   // Filter none, or "up" (all zeros) for a row that repeats the one above.
   const size_t rowBytes = static_cast<size_t>(width) * 3 + 1;
   const size_t size = rowBytes * static_cast<size_t>(height);
-  if (kept.rows.size() < size) kept.rows.resize(size);
+  if (kept->rows.size() < size) kept->rows.resize(size);
   const uint8_t* above = nullptr;
   for (int r = 0; r < height; ++r) {
-    uint8_t* at = kept.rows.data() + rowBytes * static_cast<size_t>(r);
+    uint8_t* at = kept->rows.data() + rowBytes * static_cast<size_t>(r);
     row(r, at + 1);
     if (above && std::memcmp(at + 1, above + 1, rowBytes - 1) == 0) {
       std::memset(at, 0, rowBytes);
@@ -91,8 +82,8 @@ void DeflateAnimatedPngFrame(int width, int height,
       above = at;
     }
   }
-  deflated.resize(libdeflate_zlib_compress_bound(kept.compressor, size));
-  const size_t packed = libdeflate_zlib_compress(kept.compressor, kept.rows.data(), size,
+  deflated.resize(libdeflate_zlib_compress_bound(kept->compressor, size));
+  const size_t packed = libdeflate_zlib_compress(kept->compressor, kept->rows.data(), size,
                                                  deflated.data(), deflated.size());
   if (packed == 0) throw std::bad_alloc();
   deflated.resize(packed);

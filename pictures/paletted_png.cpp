@@ -1,10 +1,10 @@
 // PNG pictures of at most 256 colours (colour type 3): a third of the bytes of the RGB encoding to
 // deflate. Deflated by libdeflate at its fastest level (1.45 times as fast as zlib's fastest on
 // the show's frames, 6% fewer bytes), which deflates a whole buffer at once: the filtered rows
-// are gathered whole, in buffers each thread keeps for its next picture. A picture of more than
-// WholeBytes of rows (the window enlarged more than four times) is deflated by zlib a band of
-// rows at a time instead, so that no picture needs more memory than that. Every build makes the
-// same bytes: the same libdeflate and zlib everywhere (the Windows build compiles Debian's
+// are gathered whole, in buffers kept for the next picture (pictures/deflate_buffers.h). A picture
+// of more than WholeBytes of rows (the window enlarged more than four times) is deflated by zlib a
+// band of rows at a time instead, so that no picture needs more memory than that. Every build makes
+// the same bytes: the same libdeflate and zlib everywhere (the Windows build compiles Debian's
 // libdeflate source of the version the Linux build links).
 #include <libdeflate.h>
 #include <zlib.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/output.h"
+#include "pictures/deflate_buffers.h"
 #include "pictures/pictures.h"
 
 namespace {
@@ -91,24 +92,6 @@ struct Deflater {
   }
 };
 
-// What one thread keeps between its pictures: no fresh pages to fault in for each frame.
-struct Encoder {
-  libdeflate_compressor* compressor = nullptr;
-  std::vector<uint8_t> rows;          // the filtered rows
-  std::unique_ptr<uint8_t[]> packed;  // the deflated rows (pages touched as written)
-  size_t packedSize = 0;
-  ~Encoder() { libdeflate_free_compressor(compressor); }
-};
-
-Encoder& ThreadEncoder() {
-  thread_local Encoder encoder;
-  if (!encoder.compressor) {
-    encoder.compressor = libdeflate_alloc_compressor(1);
-    if (!encoder.compressor) throw std::bad_alloc();
-  }
-  return encoder;
-}
-
 // The signature, the header and the palette.
 void StartFile(ChunkWriter& file, const PalettedPicture& picture) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -124,12 +107,12 @@ void StartFile(ChunkWriter& file, const PalettedPicture& picture) {
 // The whole picture deflated at once, by libdeflate, and written in three writes: what comes
 // before the deflated rows, the rows, and what comes after.
 bool WriteWhole(Output& out, const PalettedPicture& picture, std::string& error) {
-  Encoder& encoder = ThreadEncoder();
+  const PooledDeflate encoder;
   // Rows go in with their filter byte: none, or "up" (all zeros, which deflate takes at once)
   // for a row that repeats the one above, as an enlarged picture's rows do.
   const size_t rowBytes = static_cast<size_t>(picture.width) + 1;
   const size_t size = rowBytes * static_cast<size_t>(picture.height);
-  std::vector<uint8_t>& rows = encoder.rows;
+  std::vector<uint8_t>& rows = encoder->rows;
   if (rows.size() < size) rows.resize(size);
   const uint8_t* above = nullptr;
   for (int r = 0; r < picture.height; ++r) {
@@ -143,15 +126,15 @@ bool WriteWhole(Output& out, const PalettedPicture& picture, std::string& error)
       above = row;
     }
   }
-  const size_t bound = libdeflate_zlib_compress_bound(encoder.compressor, size);
-  if (encoder.packedSize < bound) {
-    encoder.packed.reset();
-    encoder.packed = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    encoder.packedSize = bound;
+  const size_t bound = libdeflate_zlib_compress_bound(encoder->compressor, size);
+  if (encoder->packedSize < bound) {
+    encoder->packed.reset();
+    encoder->packed = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    encoder->packedSize = bound;
   }
-  const uint8_t* packed = encoder.packed.get();
-  const size_t packedSize =
-      libdeflate_zlib_compress(encoder.compressor, rows.data(), size, encoder.packed.get(), bound);
+  const uint8_t* packed = encoder->packed.get();
+  const size_t packedSize = libdeflate_zlib_compress(encoder->compressor, rows.data(), size,
+                                                     encoder->packed.get(), bound);
   if (packedSize == 0) throw std::bad_alloc();
   ChunkWriter file(out);
   StartFile(file, picture);
