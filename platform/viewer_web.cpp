@@ -299,6 +299,8 @@ Window* Open(const WindowRequest& request, std::string& error) {
     return nullptr;
   }
   Opened = new Window;
+  // The first frame goes up before the page's first turn.
+  LastTurn = emscripten_get_now();
   if (request.width > 0 && request.height > 0) {
     Opened->width = request.width;
     Opened->height = request.height;

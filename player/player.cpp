@@ -65,7 +65,8 @@ class Session {
   // viewer says whether it has shown the last one yet); the rest are.
   bool Composes(long number) {
     if (quit_ || restartAt_ > 0 || number < start_) return false;
-    return showNow_ || paused_ || number >= ShowFrameCount || Clock::now() < deadline_ ||
+    return showNow_ || paused_ || number >= ShowFrameCount ||
+           (period_ > Clock::duration::zero() && Clock::now() < deadline_) ||
            viewer::Refreshed(window_);
   }
 

@@ -58,14 +58,17 @@ function told(kind, frame, at, target, paused, presented) {
     ++shownCount;
   }
   const seeking = player.state === 'seeking';
-  $('counter').textContent = `frame ${seeking ? at : frame} / ${FRAMES}`;
+  // Written only where it changes: the page restyles for every attribute set.
+  const put = (element, text) => { if (element.textContent !== text) element.textContent = text; };
+  put($('counter'), `frame ${seeking ? at : frame} / ${FRAMES}`);
   if (document.activeElement !== $('timeline') || !seeking) $('timeline').value = seeking ? at : frame;
-  $('status').textContent = seeking ? `running to frame ${target}` : statusText();
+  put($('status'), seeking ? `running to frame ${target}` : statusText());
   const playing = !player.paused && (player.state === 'playing' || seeking);
-  $('play').textContent = playing ? 'Pause' : 'Play';
+  put($('play'), playing ? 'Pause' : 'Play');
   if (playing) $('motion-notice').hidden = true;
-  document.body.dataset.state = player.state === 'failed' ? 'failed' : player.state === 'ended'
-      ? 'ended' : player.state === 'paused' ? 'paused' : 'running';
+  const state = player.state === 'failed' ? 'failed' : player.state === 'ended' ? 'ended'
+      : player.state === 'paused' ? 'paused' : 'running';
+  if (document.body.dataset.state !== state) document.body.dataset.state = state;
   announce();
   if (player.state === 'failed' && was !== 'failed') explainFailure();
 }
