@@ -398,7 +398,9 @@ class ScriptedPage {
     }, selector, value);
   }
   // Files as the chooser hands them over. A file too large to pass through a script holds only
-  // zero bytes here (sparse), so the page makes it of its size.
+  // zero bytes here (sparse), so the page makes it of its size, out of one mebibyte of zeros
+  // named again and again: a blob of blobs is not copied, so the page process does not hold
+  // hundreds of megabytes for it (WebKit's died of that now and then).
   async setInputFiles(selector, files) {
     // A folder is the files in it, as a folder chooser hands them over.
     const inside = (folder) => fs.readdirSync(folder, {withFileTypes: true}).flatMap((entry) =>
@@ -420,9 +422,15 @@ class ScriptedPage {
     await this.call((s, items) => {
       const data = new DataTransfer();
       for (const item of items) {
-        const bytes = item.zeros !== undefined ? new ArrayBuffer(item.zeros)
-                                               : Uint8Array.from(atob(item.data), (c) => c.charCodeAt(0));
-        data.items.add(new File([bytes], item.name, {type: 'application/octet-stream'}));
+        let parts;
+        if (item.zeros !== undefined) {
+          const mebibyte = new Blob([new ArrayBuffer(1 << 20)]);
+          parts = Array(Math.floor(item.zeros / (1 << 20))).fill(mebibyte);
+          parts.push(new ArrayBuffer(item.zeros % (1 << 20)));
+        } else {
+          parts = [Uint8Array.from(atob(item.data), (c) => c.charCodeAt(0))];
+        }
+        data.items.add(new File(parts, item.name, {type: 'application/octet-stream'}));
       }
       const input = document.querySelector(s);
       input.files = data.files;
