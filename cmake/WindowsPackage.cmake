@@ -88,7 +88,8 @@ add_custom_command(OUTPUT ${ZELVANE_PACKAGE_ZIP}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${ZELVANE_PACKAGE_ZIP}
     ${ZELVANE_PACKAGE_DIR} ${CMAKE_STRIP}
   DEPENDS ${ZELVANE_PACKAGE_PROGRAMS} ${ZELVANE_PACKAGE_FILES}
-    ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${epoch_file}
+    ${PROJECT_SOURCE_DIR}/packaging/write_zip.py ${PROJECT_SOURCE_DIR}/packaging/release_file.py
+    ${epoch_file}
   COMMENT "Packing ${ZELVANE_PACKAGE_ZIP}"
   VERBATIM)
 add_custom_target(package-zip DEPENDS ${ZELVANE_PACKAGE_ZIP})
@@ -103,7 +104,8 @@ if(ZELVANE_WIXL)
       ${ZELVANE_PACKAGE_MSI} ${ZELVANE_PACKAGE_DIR} ${ZELVANE_WINDOWS_CPU} ${PROJECT_VERSION}
       ${ZELVANE_RC_HOLDER} ${ZELVANE_WIXL}
     DEPENDS ${ZELVANE_PACKAGE_ZIP} ${PROJECT_SOURCE_DIR}/packaging/write_msi.py
-      ${PROJECT_SOURCE_DIR}/packaging/pin_summary.py ${PROJECT_SOURCE_DIR}/packaging/zelvane.wxs
+      ${PROJECT_SOURCE_DIR}/packaging/release_file.py ${PROJECT_SOURCE_DIR}/packaging/pin_summary.py
+      ${PROJECT_SOURCE_DIR}/packaging/zelvane.wxs
     COMMENT "Writing ${ZELVANE_PACKAGE_MSI}"
     VERBATIM)
   add_custom_target(package-msi DEPENDS ${ZELVANE_PACKAGE_MSI})

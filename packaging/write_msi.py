@@ -23,6 +23,7 @@ import uuid
 from xml.sax.saxutils import quoteattr
 
 from pin_summary import pin_summary
+from release_file import epoch, written_beside
 
 # Never to change: Windows Installer knows an installed Zelvane by them.
 UPGRADE_CODES = {
@@ -30,13 +31,6 @@ UPGRADE_CODES = {
     "x86": uuid.UUID("b736d2de-63fb-47fe-aa55-da97882ddd40"),
 }
 WXS = pathlib.Path(__file__).resolve().parent / "zelvane.wxs"
-
-
-def epoch():
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    script = WXS.parent.parent / "scripts" / "source-date-epoch"
-    return int(subprocess.run([str(script)], check=True, capture_output=True, text=True).stdout)
 
 
 def code(upgrade, *words):
@@ -86,8 +80,7 @@ def main():
     seconds = epoch()
     # The cabinet's times are local times.
     env = dict(os.environ, TZ="UTC")
-    part = out.with_name(out.name + ".part")
-    try:
+    with written_beside(out) as part:
         with tempfile.TemporaryDirectory() as work:
             files = pathlib.Path(work) / "files"
             files.mkdir()
@@ -104,10 +97,6 @@ def main():
                 command += ["-D", f"{name}={value}"]
             subprocess.run(command + [str(WXS), str(fragment)], check=True, env=env, cwd=files)
         pin_summary(part, seconds, defines["PackageCode"])
-        os.replace(part, out)
-    except BaseException:
-        part.unlink(missing_ok=True)
-        raise
 
 
 if __name__ == "__main__":

@@ -15,12 +15,7 @@ import sys
 import time
 import zipfile
 
-
-def epoch():
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    script = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "source-date-epoch"
-    return int(subprocess.run([str(script)], check=True, capture_output=True, text=True).stdout)
+from release_file import epoch, written_beside
 
 
 def entry(name, when, mode):
@@ -47,21 +42,15 @@ def main():
     # A zip's dates are local times from 1980 on: the epoch's date in UTC, no earlier.
     when = time.gmtime(max(seconds, 315532800))[:6]
     paths = sorted([folder, *folder.rglob("*")], key=lambda p: p.relative_to(folder.parent).as_posix())
-    part = out.with_name(out.name + ".part")
-    try:
-        with zipfile.ZipFile(part, "w") as archive:
-            for path in paths:
-                name = path.relative_to(folder.parent).as_posix()
-                if path.is_dir():
-                    archive.writestr(entry(name + "/", when, 0o40755), b"")
-                    continue
-                info = entry(name, when, 0o100755 if is_program(path) else 0o100644)
-                info.compress_type = zipfile.ZIP_DEFLATED
-                archive.writestr(info, path.read_bytes(), compresslevel=9)
-        os.replace(part, out)
-    except BaseException:
-        part.unlink(missing_ok=True)
-        raise
+    with written_beside(out) as part, zipfile.ZipFile(part, "w") as archive:
+        for path in paths:
+            name = path.relative_to(folder.parent).as_posix()
+            if path.is_dir():
+                archive.writestr(entry(name + "/", when, 0o40755), b"")
+                continue
+            info = entry(name, when, 0o100755 if is_program(path) else 0o100644)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, path.read_bytes(), compresslevel=9)
 
 
 if __name__ == "__main__":
