@@ -77,18 +77,10 @@ class OnXvfb : public ScratchFolder {
       execl(OPENBOX_PROGRAM, "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
     const auto end = Clock::now() + std::chrono::seconds(20);
     bool named = false;
     while (!named && Clock::now() < end) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
-                         &type, &format, &count, &after, &data);
-      named = data && count == 1;
-      if (data) XFree(data);
+      named = RootNamesCheckWindow();
       if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(named) << "openbox did not come up";
@@ -96,6 +88,21 @@ class OnXvfb : public ScratchFolder {
 #else
     GTEST_SKIP() << "openbox was not found when the tests were built";
 #endif
+  }
+
+  // Whether the root names a window manager's check window (_NET_SUPPORTING_WM_CHECK), whether
+  // or not that window is still there.
+  bool RootNamesCheckWindow() {
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
+                       &type, &format, &count, &after, &data);
+    const bool named = data && count == 1;
+    if (data) XFree(data);
+    return named;
   }
 
   // openbox names its check window before it starts taking windows in: a window mapped meanwhile

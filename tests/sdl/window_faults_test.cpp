@@ -235,15 +235,7 @@ TEST_F(WindowManagerGone, FullScreenStillCoversTheScreen) {
   manager_ = -1;
   XSync(display_, False);
   // What the window manager left behind.
-  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
-                     &type, &format, &count, &after, &data);
-  ASSERT_TRUE(data && count == 1) << "the root no longer names a check window";
-  XFree(data);
+  ASSERT_TRUE(RootNamesCheckWindow()) << "the root no longer names a check window";
 
   CopySampleShow();
   StartShow(false, {ZELVANE_KIT, "play", "--fps", "30", "--fullscreen"});
