@@ -66,11 +66,16 @@ struct Times {
   double cpu = 0;    // processor time of the process up to its last update
 };
 
+// A process's processor time, user and system.
+double CpuSeconds(const rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return CpuSeconds(usage);
 }
 
 Times ShowTimes;
@@ -109,6 +114,22 @@ void CopyRect(SDL_Surface* target, const std::vector<uint32_t>& source, const SD
                 static_cast<size_t>(r.w) * 4);
 }
 
+// A bare loop's window, SDL started as the show's window starts it; null if it cannot be had.
+SDL_Window* OpenBareWindow() {
+  FrameEnds.reserve(Frames);
+  std::string error;
+  if (!sdl::StartVideo(sdl::Linked(), nullptr, nullptr, 0, error)) return nullptr;
+  return SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
+}
+
+// A bare loop's next frame: one event taken, then the window surface, null unless 32-bit.
+SDL_Surface* NextSurface(SDL_Window* window) {
+  SDL_Event event;
+  SDL_PollEvent(&event);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  return surface && surface->format->BytesPerPixel == 4 ? surface : nullptr;
+}
+
 // The end of a bare loop's run: its times, then the events it leaves, as the show's run has them.
 Times Finished(Times times, SDL_Window* window) {
   times.lastUpdate = Now();
@@ -125,11 +146,7 @@ Times Finished(Times times, SDL_Window* window) {
 // fill: the rectangles filled with a value; otherwise copied from a 32-bit image.
 Times RunBare(bool fill) {
   Times times;
-  FrameEnds.reserve(Frames);
-  // SDL started as the show's window starts it.
-  std::string error;
-  if (!sdl::StartVideo(sdl::Linked(), nullptr, nullptr, 0, error)) return times;
-  SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
+  SDL_Window* window = OpenBareWindow();
   if (!window) return times;
   // Two images, so every frame writes different pixels.
   std::vector<uint32_t> images[2];
@@ -140,11 +157,9 @@ Times RunBare(bool fill) {
   }
   const SDL_Rect background[3] = {{640, 0, 384, 480}, {640, 480, 384, 310}, {0, 480, 640, 310}};
   const SDL_Rect main{0, 0, 640, 480};
-  SDL_Event event;
   for (int f = 0; f < Frames; ++f) {
-    SDL_PollEvent(&event);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->format->BytesPerPixel != 4) return times;
+    SDL_Surface* surface = NextSurface(window);
+    if (!surface) return times;
     const std::vector<uint32_t>& image = images[f % 2];
     const Uint32 value = static_cast<Uint32>(f) * 0x010203u & 0xFFFFFF;
     for (const SDL_Rect& r : background) {
@@ -169,10 +184,7 @@ Times RunBare(bool fill) {
 // palette: an 8-bit picture of the window's size through a palette into the whole surface.
 Times RunPalette() {
   Times times;
-  FrameEnds.reserve(Frames);
-  std::string error;
-  if (!sdl::StartVideo(sdl::Linked(), nullptr, nullptr, 0, error)) return times;
-  SDL_Window* window = SDL_CreateWindow("Zelvane", 0, 0, Width, Height, SDL_WINDOW_SHOWN);
+  SDL_Window* window = OpenBareWindow();
   if (!window) return times;
   // Two pictures, so every frame writes different pixels; a palette of every colour kind.
   std::vector<uint8_t> pictures[2];
@@ -183,11 +195,9 @@ Times RunPalette() {
     for (size_t i = 0; i < pictures[k].size(); ++i)
       pictures[k][i] = static_cast<uint8_t>((i * 2246822519u >> 13) + k * 37);
   }
-  SDL_Event event;
   for (int f = 0; f < Frames; ++f) {
-    SDL_PollEvent(&event);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->format->BytesPerPixel != 4) return times;
+    SDL_Surface* surface = NextSurface(window);
+    if (!surface) return times;
     const uint8_t* in = pictures[f % 2].data();
     for (int row = 0; row < Height; ++row) {
       uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
@@ -200,12 +210,6 @@ Times RunPalette() {
     FrameEnds.push_back(Now());
   }
   return Finished(times, window);
-}
-
-// A child's processor time, user and system.
-double ChildCpu(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // One contender in a child process; the times are relative to the fork.
@@ -241,7 +245,7 @@ bool Child(int which, const char* kit, Times& times) {
     times.lastUpdate = end - start - 1.5;
     times.end = end - start;
     times.groups = Frames;
-    times.cpu = ChildCpu(usage);
+    times.cpu = CpuSeconds(usage);
     return true;
   }
   if (n != static_cast<ssize_t>(sizeof got) || got.lastUpdate == 0) return false;
@@ -272,7 +276,7 @@ bool Share(const char* kit, long frames, const char* scaling, double& share) {
   wait4(pid, &status, 0, &usage);
   const double seconds = Now() - start - 1.5;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || seconds <= 0) return false;
-  share = ChildCpu(usage) / seconds;
+  share = CpuSeconds(usage) / seconds;
   return true;
 }
 
