@@ -38,14 +38,14 @@ EM_JS(int, ViewerOpen, (const char* title), {
   if (!canvas || !canvas.parentElement) return 0;
   const stage = canvas.parentElement;
   const v = {canvas, stage, context: canvas.getContext('2d', {alpha: false}), events: [],
-             undo: [], wake: null, refreshed: true, refreshedAt: performance.now(), turns: [],
+             undo: [], wake: null, refreshedAt: performance.now(), turns: [],
              channel: new MessageChannel()};
   Module.zelvaneViewer = v;
   Module.zelvaneWake = () => { if (v.wake) v.wake(); };
   v.channel.port1.onmessage = () => v.turns.shift()();
   const refresh = (now) => {
-    v.refreshed = true;
     v.refreshedAt = now;
+    Module._zelvane_viewer_refreshed();
     if (Module.zelvaneViewer === v) requestAnimationFrame(refresh);
   };
   requestAnimationFrame(refresh);
@@ -55,6 +55,7 @@ EM_JS(int, ViewerOpen, (const char* title), {
     if (event[0] === 2 && last && last[0] === 2) v.events.pop();  // moves: only the latest
     v.events.push(event);
     if (v.events.length > 256) v.events.shift();
+    Module._zelvane_viewer_queued();
     Module.zelvaneWake();
     return Module.zelvaneInput ? Module.zelvaneInput(event) : false;
   };
@@ -138,12 +139,18 @@ EM_JS(void, ViewerDraw, (const uint8_t* rgba, int width, int height), {
   }
   const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   v.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-  v.refreshed = false;
 });
 
-EM_JS(int, ViewerRefreshed, (), {
+// The canvas made width x height and black (a canvas without alpha is black when sized).
+EM_JS(void, ViewerBlank, (int width, int height), {
   const v = Module.zelvaneViewer;
-  return !v || v.refreshed ? 1 : 0;
+  if (v.canvas.width !== width || v.canvas.height !== height) {
+    v.canvas.width = width;
+    v.canvas.height = height;
+  } else {
+    v.context.fillStyle = '#000';
+    v.context.fillRect(0, 0, width, height);
+  }
 });
 
 // Sleeps until an event comes, the page wakes the module or `milliseconds` have passed.
@@ -215,6 +222,15 @@ namespace {
 
 Window* Opened = nullptr;
 double LastTurn = 0;  // when the page last had a turn (emscripten_get_now)
+// Told by the page, so that a look costs no call out of the module: whether events may be
+// waiting, and whether the page has refreshed since the last picture was drawn.
+bool EventsWaiting = false;
+bool RefreshedSince = true;
+
+void Draw(const std::vector<uint32_t>& rgba, int width, int height) {
+  ViewerDraw(reinterpret_cast<const uint8_t*>(rgba.data()), width, height);
+  RefreshedSince = false;
+}
 
 // Work longer than this without a turn for the page, and it stops answering.
 constexpr double TurnEvery = 8;
@@ -262,7 +278,7 @@ void Fit(Window& w) {
     at.x = at.y = 0;
     w.scaler.Draw(w.held.View(), at, w.scaled.data(), static_cast<size_t>(placed.width));
     ToRgba(w.scaled.data(), static_cast<size_t>(placed.width), placed.width, placed.height, w.rgba);
-    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), placed.width, placed.height);
+    Draw(w.rgba, placed.width, placed.height);
     ViewerSize(placed.width / area.ratio, placed.height / area.ratio);
     return;
   }
@@ -305,8 +321,7 @@ Window* Open(const WindowRequest& request, std::string& error) {
     Opened->width = request.width;
     Opened->height = request.height;
     Opened->rgba.assign(static_cast<size_t>(request.width) * request.height, 0xFF000000u);
-    ViewerDraw(reinterpret_cast<const uint8_t*>(Opened->rgba.data()), request.width,
-               request.height);
+    ViewerBlank(request.width, request.height);
     Fit(*Opened);
   }
   if (request.fullscreen) ViewerFullscreen(1);
@@ -332,7 +347,7 @@ void Present(Window* window, const Picture& picture, Scaling scaling) {
     } else {
       ToRgba(picture.rgb, picture.stride, w.width, w.height, w.rgba);
     }
-    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), w.width, w.height);
+    Draw(w.rgba, w.width, w.height);
   }
   Fit(w);
 }
@@ -342,7 +357,11 @@ namespace {
 bool Take(Event& event) {
   int values[6] = {};
   char key[16] = {};
-  if (!ViewerTake(values, key, sizeof key)) return false;
+  if (!EventsWaiting) return false;
+  if (!ViewerTake(values, key, sizeof key)) {
+    EventsWaiting = false;
+    return false;
+  }
   event = Event{};
   event.kind = static_cast<Event::Kind>(values[0]);
   event.key = key;
@@ -357,9 +376,12 @@ bool Take(Event& event) {
 
 bool NextEvent(Window*, Event& event, int milliseconds) {
   if (Take(event)) return true;
+  // The clock is read at every 16th look only: a look comes with every frame, and reading it
+  // costs as much as a tenth of a frame's work.
+  static unsigned looks = 0;
   if (milliseconds > 0) {
     ViewerWait(milliseconds);
-  } else if (emscripten_get_now() - LastTurn >= TurnEvery) {
+  } else if (++looks % 16 == 0 && emscripten_get_now() - LastTurn >= TurnEvery) {
     ViewerTurn();
   } else {
     return false;
@@ -369,7 +391,7 @@ bool NextEvent(Window*, Event& event, int milliseconds) {
 }
 
 bool Refreshed(const Window*) {
-  return ViewerRefreshed() != 0;
+  return RefreshedSince;
 }
 
 void SetScaling(Window* window, Scaling scaling) {
@@ -379,7 +401,7 @@ void SetScaling(Window* window, Scaling scaling) {
   if (scaling == Scaling::Whole) {
     const Picture kept = w.held.View();
     ToRgba(kept.rgb, kept.stride, w.width, w.height, w.rgba);
-    ViewerDraw(reinterpret_cast<const uint8_t*>(w.rgba.data()), w.width, w.height);
+    Draw(w.rgba, w.width, w.height);
   } else if (w.rgba.size() == static_cast<size_t>(w.width) * w.height) {
     // The picture as the canvas holds it, bytes R, G, B, 255, back to 0x00RRGGBB.
     w.held.staying = nullptr;
@@ -411,4 +433,12 @@ bool IsFullscreen(const Window*) {
 // The page's events that change the window's size call back here.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvane_viewer_fit() {
   if (viewer::Opened) viewer::Fit(*viewer::Opened);
+}
+
+// The page queued an event; it refreshed.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvane_viewer_queued() {
+  viewer::EventsWaiting = true;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvane_viewer_refreshed() {
+  viewer::RefreshedSince = true;
 }

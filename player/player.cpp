@@ -87,6 +87,11 @@ class Session {
       Wait(paused_ ? Clock::time_point::max() : deadline_);
     }
     waiting_ = 0;
+    // As fast as it goes, a frame the screen would not show yet is not presented either (it
+    // was composed while paused).
+    if (!showNow_ && !frame.closing && period_ == Clock::duration::zero() &&
+        !viewer::Refreshed(window_))
+      return true;
     showNow_ = false;
     goingTo_ = 0;
     Show(frame);

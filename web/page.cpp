@@ -44,8 +44,9 @@ namespace {
 
 std::string Trace;
 std::vector<uint32_t> Rgba;
-harness::Canvas OnScreen;  // the window image the player shows
-harness::Outcome Last;     // of the last failed run
+harness::Canvas OnScreen;      // the window image the player shows
+harness::Outcome Last;         // of the last failed run
+bool CommandsWaiting = false;  // the page queued a command (zelvane_command_queued)
 
 // The show's report goes to the page, as the desktop's goes to its box.
 void ReportToPage(const char* text) {
@@ -73,7 +74,11 @@ EMSCRIPTEN_KEEPALIVE int zelvane_play(int from, int paused, int view) {
   settings.stays = true;
   settings.commands = [](player::Command& command) {
     double values[6] = {};
-    if (!PageCommand(values)) return false;
+    if (!CommandsWaiting) return false;
+    if (!PageCommand(values)) {
+      CommandsWaiting = false;
+      return false;
+    }
     command = player::Command{};
     command.kind = static_cast<player::Command::Kind>(values[0]);
     command.action = static_cast<player::Action>(values[1]);
@@ -159,6 +164,11 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_view_name(int view) {
 EMSCRIPTEN_KEEPALIVE const char* zelvane_bound_inputs() {
   static const std::string text = player::BoundInputs(player::Where::Page);
   return text.c_str();
+}
+
+// The page queued a command for the player, which takes it the next time it looks.
+EMSCRIPTEN_KEEPALIVE void zelvane_command_queued() {
+  CommandsWaiting = true;
 }
 
 // The commands' names by their numbers (player::Command::Kind); null past the last.

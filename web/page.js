@@ -45,6 +45,7 @@ let shownCount = 0, shownSince = performance.now();
 function command(name, {action = 'none', frame = 0, fps = 0, playing = false} = {}) {
   zelvane.zelvaneCommands.push([COMMANDS[name], ACTIONS[action], frame, fps, VIEWS[view],
                                 playing ? 1 : 0]);
+  zelvane._zelvane_command_queued();
   if (zelvane.zelvaneWake) zelvane.zelvaneWake();
 }
 
@@ -61,7 +62,10 @@ function told(kind, frame, at, target, paused, presented) {
   // Written only where it changes: the page restyles for every attribute set.
   const put = (element, text) => { if (element.textContent !== text) element.textContent = text; };
   put($('counter'), `frame ${seeking ? at : frame} / ${FRAMES}`);
-  if (document.activeElement !== $('timeline') || !seeking) $('timeline').value = seeking ? at : frame;
+  const place = String(seeking ? at : frame);
+  if ((document.activeElement !== $('timeline') || !seeking) && $('timeline').value !== place) {
+    $('timeline').value = place;
+  }
   put($('status'), seeking ? `running to frame ${target}` : statusText());
   const playing = !player.paused && (player.state === 'playing' || seeking);
   put($('play'), playing ? 'Pause' : 'Play');
@@ -568,6 +572,9 @@ async function main() {
       base = 'samples/';
     }
   }
+  // The canvas's drawing context is made while the files load, not after (the first making
+  // takes a few milliseconds in some engines); the viewer gets this one.
+  screen.getContext('2d', {alpha: false});
   await loadFolder(base);
   if (params.has('fps')) speedFromUrl();
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
