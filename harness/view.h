@@ -32,11 +32,20 @@ constexpr ViewSize SizeOf(View view) {
 }
 
 // The view's name where a command line or the page names it ("window", "show"; the mosaic is an
-// option of its own); false for any other name.
+// option of its own, so it has none).
+constexpr const char* NameOf(View view) {
+  return view == View::Window ? "window" : view == View::Show ? "show" : nullptr;
+}
+
+// The view of that name; false for any other name.
 inline bool ViewNamed(const std::string& name, View& view) {
-  if (name != "window" && name != "show") return false;
-  view = name == "show" ? View::Show : View::Window;
-  return true;
+  for (const View named : {View::Window, View::Show}) {
+    if (name == NameOf(named)) {
+      view = named;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace harness

@@ -84,9 +84,6 @@ EM_JS(int, ViewerOpen, (const char* title), {
   };
   // A browser that left full screen on an Escape of its own may still hand that Escape on.
   let leftFullscreenAt = -Infinity;
-  listen(document, 'fullscreenchange', () => {
-    if (!document.fullscreenElement) leftFullscreenAt = performance.now();
-  });
   listen(document, 'keydown', (e) => {
     if (taken(e)) return;
     if (e.key === 'Escape' && performance.now() - leftFullscreenAt < 500) return;
@@ -97,7 +94,10 @@ EM_JS(int, ViewerOpen, (const char* title), {
   listen(window, 'pagehide', () => queue([3, 0, 0, 0, 0, 0]));
   const fit = () => Module._zelvane_viewer_fit();
   listen(window, 'resize', fit);
-  listen(document, 'fullscreenchange', fit);
+  listen(document, 'fullscreenchange', () => {
+    if (!document.fullscreenElement) leftFullscreenAt = performance.now();
+    fit();
+  });
   const neighbours = new ResizeObserver(fit);
   for (const other of stage.parentElement.children) if (other !== stage) neighbours.observe(other);
   v.undo.push(() => neighbours.disconnect());

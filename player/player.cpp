@@ -45,7 +45,7 @@ class Session {
     firstOfRun_ = true;
     times_.clear();
     numbers_.clear();
-    if (settings_.beforeRun) settings_.beforeRun(start_);
+    if (settings_.beforeRun) settings_.beforeRun();
     if (start_ > 1) Tell(true);
   }
 
@@ -98,9 +98,7 @@ class Session {
     if (!frame.closing) return true;
     if (settings_.stays) {
       // A page's closing picture stays until an input starts the show again.
-      ended_ = true;
-      Tell(true);
-      while (!quit_ && restartAt_ == 0) Wait(Clock::time_point::max());
+      Stay();
       return false;
     }
     // The closing picture stays a moment (while paused, as long as the pause), then the player
@@ -120,11 +118,9 @@ class Session {
 
   // A page's run that failed: its report stays until an input starts the show again.
   void Failed(const harness::Outcome& outcome) {
-    ended_ = true;
     failed_ = &outcome;
     goingTo_ = 0;
-    Tell(true);
-    while (!quit_ && restartAt_ == 0) Wait(Clock::time_point::max());
+    Stay();
   }
 
   Pace MeasuredPace() const {
@@ -147,6 +143,13 @@ class Session {
   harness::Canvas Canvas() { return images_[composing_].AsCanvas(); }
 
  private:
+  // At the end of a run, until an input starts the show again.
+  void Stay() {
+    ended_ = true;
+    Tell(true);
+    while (!quit_ && restartAt_ == 0) Wait(Clock::time_point::max());
+  }
+
   void SetPace(double fps) {
     period_ =
         fps > 0 && fps < 1e12
@@ -344,10 +347,6 @@ class Session {
             restartAt_ = 1;
           }
           break;
-        case Action::StepBack:
-          paused_ = true;
-          if (Pending() > 1) restartAt_ = Pending() - 1;
-          break;
         default:
           Do(action);
           break;
@@ -386,22 +385,16 @@ class Session {
         SetFullscreen(!viewer::IsFullscreen(window_));
         break;
       case Action::Escape:
-        if (viewer::IsFullscreen(window_))
-          SetFullscreen(false);
-        else
-          quit_ = true;
+        if (!LeaveFullscreen()) quit_ = true;
         break;
       case Action::Quit:
         quit_ = true;
         break;
       case Action::LeaveOrPause:
-        if (viewer::IsFullscreen(window_))
-          SetFullscreen(false);
-        else
-          paused_ = true;
+        if (!LeaveFullscreen()) paused_ = true;
         break;
       case Action::LeaveAndPause:
-        if (viewer::IsFullscreen(window_)) SetFullscreen(false);
+        LeaveFullscreen();
         paused_ = true;
         break;
       case Action::None:
@@ -413,6 +406,13 @@ class Session {
   void SetFullscreen(bool on) {
     viewer::SetFullscreen(window_, on);
     viewer::SetScaling(window_, ScalingNow());
+  }
+
+  // Out of full screen; false when not in it.
+  bool LeaveFullscreen() {
+    if (!viewer::IsFullscreen(window_)) return false;
+    SetFullscreen(false);
+    return true;
   }
 
   const Settings& settings_;

@@ -65,7 +65,7 @@ struct Settings {
   // to do before each run of the show (write its files); and what the player does, told after
   // each frame on screen and each change (instead of the window's title).
   std::function<bool(Command& command)> commands;
-  std::function<void(long from)> beforeRun;
+  std::function<void()> beforeRun;
   std::function<void(const State& state)> told;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <system_error>
 
 #include "files/output.h"
@@ -71,7 +72,8 @@ std::string EntryFor(const HackArguments& arguments, const char* argv0) {
     entry += " --folder " + ShellWord(error ? arguments.folder : folder.string());
   }
   if (arguments.fill) entry += " --fill";
-  if (arguments.view == harness::View::Show) entry += " --view show";
+  if (arguments.view == harness::View::Show)
+    entry += std::string(" --view ") + harness::NameOf(arguments.view);
   return entry;
 }
 

@@ -31,7 +31,7 @@ EM_JS(int, PageCommand, (double* values), {
   return 1;
 });
 // Before each run of the show: the page writes the show's files.
-EM_JS(void, PageRunBegins, (int from), { Module.zelvaneRunBegins(from); });
+EM_JS(void, PageRunBegins, (), { Module.zelvaneRunBegins(); });
 // What the player does (player::State).
 EM_JS(void, PageTold, (int kind, int frame, int at, int target, int paused, int presented),
       { Module.zelvaneTold(kind, frame, at, target, paused, presented); });
@@ -88,7 +88,7 @@ EMSCRIPTEN_KEEPALIVE int zelvane_play(int from, int paused, int view) {
     command.playing = values[5] != 0;
     return true;
   };
-  settings.beforeRun = [](long start) { PageRunBegins(static_cast<int>(start)); };
+  settings.beforeRun = [] { PageRunBegins(); };
   settings.told = [](const player::State& state) {
     OnScreen = state.window;
     if (state.outcome) Last = *state.outcome;
@@ -154,9 +154,10 @@ EMSCRIPTEN_KEEPALIVE const char* zelvane_show_file(int index) {
 
 // The views' names by their numbers (harness::View), those the page offers; null past them.
 EMSCRIPTEN_KEEPALIVE const char* zelvane_view_name(int view) {
-  return view == static_cast<int>(harness::View::Window) ? "window"
-         : view == static_cast<int>(harness::View::Show) ? "show"
-                                                         : nullptr;
+  if (view != static_cast<int>(harness::View::Window) &&
+      view != static_cast<int>(harness::View::Show))
+    return nullptr;
+  return harness::NameOf(static_cast<harness::View>(view));
 }
 
 // The inputs the table binds on a page ("Space", "Alt+Enter", "click", ...), one per line: the
@@ -174,8 +175,15 @@ EMSCRIPTEN_KEEPALIVE void zelvane_command_queued() {
 // The commands' names by their numbers (player::Command::Kind); null past the last.
 EMSCRIPTEN_KEEPALIVE const char* zelvane_command_name(int kind) {
   static constexpr const char* Names[] = {"act", "seek", "pace", "view", "run"};
-  return kind >= 0 && kind < static_cast<int>(sizeof Names / sizeof Names[0]) ? Names[kind]
-                                                                              : nullptr;
+  static_assert(sizeof Names / sizeof Names[0] == player::Command::Run + 1);
+  return kind >= 0 && kind <= player::Command::Run ? Names[kind] : nullptr;
+}
+
+// What the player does, by the numbers it tells (player::State::Kind); null past the last.
+EMSCRIPTEN_KEEPALIVE const char* zelvane_state_name(int kind) {
+  static constexpr const char* Names[] = {"playing", "paused", "seeking", "ended", "failed"};
+  static_assert(sizeof Names / sizeof Names[0] == player::State::Failed + 1);
+  return kind >= 0 && kind <= player::State::Failed ? Names[kind] : nullptr;
 }
 
 // An action's name ("pause", "step-on", ...); null past the last.

@@ -33,7 +33,7 @@ let started = false;          // the player runs
 // What the player last told (web/page.cpp, player::State): its state, the frame on screen, the
 // show's frame now and the one it runs to, whether it is paused.
 const player = {state: '', frame: 0, at: 0, target: 0, paused: false};
-const STATES = ['playing', 'paused', 'seeking', 'ended', 'failed'];  // player::State's kinds
+const STATES = [];    // the player's states by their numbers (player::State's kinds)
 const COMMANDS = {};  // the player's commands by name: their numbers in the module
 const ACTIONS = {};   // the players' table's actions by name: their numbers
 let BOUND = new Set();  // the inputs the table binds on a page
@@ -146,9 +146,8 @@ function windowImage() {
   return new ImageData(pixels, WIDTH, HEIGHT);
 }
 
-// The canvas shows the whole window, or in the show view its top left: the show image. As many
-// whole device pixels per show pixel as fit beside the title, the controls and the notes; where
-// not even one CSS pixel fits (a phone), as much as fits. Never smoothed.
+// The canvas shows the whole window, or in the show view its top left: the show image (the
+// player shows it, scaled by the viewer to the room the page leaves).
 function setView(name) {
   view = Object.hasOwn(VIEWS, name) ? name : 'window';
   if (started) command('view');
@@ -494,6 +493,9 @@ function learnActions() {
   }
   for (let i = 0, name; (name = zelvane._zelvane_command_name(i)); ++i) {
     COMMANDS[zelvane.UTF8ToString(name)] = i;
+  }
+  for (let i = 0, name; (name = zelvane._zelvane_state_name(i)); ++i) {
+    STATES[i] = zelvane.UTF8ToString(name);
   }
   BOUND = new Set(zelvane.UTF8ToString(zelvane._zelvane_bound_inputs()).split('\n').filter(Boolean));
   // The buttons' titles name their keys.

@@ -381,16 +381,15 @@ class ScriptedPage {
   }
   async fill(selector, text) {
     await this.focus(selector);
-    await this.call((s, t) => {
-      const e = document.querySelector(s);
-      e.value = t;
-      e.dispatchEvent(new Event('input', {bubbles: true}));
-      e.dispatchEvent(new Event('change', {bubbles: true}));
-    }, selector, text);
+    await this.setValue(selector, text);
   }
   async selectOption(selector, value) {
     await this.waitForSelector(selector, {state: 'attached'});
-    await this.call((s, v) => {
+    await this.setValue(selector, value);
+  }
+  // A field's value as typing or choosing sets it, with its events.
+  setValue(selector, value) {
+    return this.call((s, v) => {
       const e = document.querySelector(s);
       e.value = v;
       e.dispatchEvent(new Event('input', {bubbles: true}));
